@@ -1,0 +1,10 @@
+#pragma once
+
+#include "forms/uFrmComm.h"
+
+// The empty layer between the common base and the program's forms.
+class TBaseForm : public TCommForm {
+    Q_OBJECT
+public:
+    using TCommForm::TCommForm;
+};

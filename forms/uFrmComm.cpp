@@ -1,0 +1,3 @@
+#include "forms/uFrmComm.h"
+
+TCommForm::TCommForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}

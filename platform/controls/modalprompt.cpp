@@ -1,0 +1,27 @@
+#include "controls/modalprompt.h"
+
+#include <QApplication>
+
+namespace controls {
+namespace {
+PromptHandler& handlerSlot() {
+    static PromptHandler handler;
+    return handler;
+}
+}  // namespace
+
+QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& request) {
+    if (const PromptHandler& handler = handlerSlot()) return handler(request);
+    QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+PromptHandler setPromptHandler(PromptHandler handler) {
+    PromptHandler previous = std::move(handlerSlot());
+    handlerSlot() = std::move(handler);
+    return previous;
+}
+
+}  // namespace controls

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace controls {
+
+// Every modal message box of the program goes through showPrompt, so that a test can see
+// which box would be shown and answer it without a nested event loop blocking the suite.
+struct PromptRequest {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRequest&)>;
+
+// Shows an application-modal box and returns the button pressed; with a handler installed, the
+// handler answers instead and no window is shown.
+QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& request);
+
+// Installs (or, with an empty handler, removes) the answering handler. Returns the previous one.
+PromptHandler setPromptHandler(PromptHandler handler);
+
+}  // namespace controls

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+#include "dal/field.h"
+
+namespace dal {
+
+class Connection;
+
+// How changes reach the file.
+enum class LockType {
+    Optimistic,       // every post and delete is written at once
+    BatchOptimistic,  // posts and deletes are cached until updateBatch()
+};
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// A dataset: the rows of one select statement held in memory, a current row, and the editing
+// states of a classic data-aware dataset. Write-back goes to the table named after "from".
+// Errors throw dal::DbError (dal::ConflictError when another connection changed a row).
+class Query : public QObject {
+    Q_OBJECT
+public:
+    explicit Query(Connection* connection = nullptr, QObject* parent = nullptr);
+    ~Query() override;
+
+    void setConnection(Connection* connection);
+    Connection* connection() const;
+
+    // Statement text in the Jet dialect, with "?" placeholders for the bound values.
+    void setSql(const QString& sql, const QVariantList& params = {});
+    QString sql() const;
+    void setLockType(LockType type);
+    LockType lockType() const;
+
+    // Persistent field settings (label, width, format, size, getText, readOnly): merged into the
+    // definitions read from the table at every open. Fields never defined keep the table's.
+    void defineField(const FieldDef& def);
+
+    void open();   // reads every row; the first row becomes current
+    void close();  // runs beforeClose (which may throw and so keep it open), then drops rows
+    bool isOpen() const;
+    DataSetState state() const;
+
+    // Field definitions of the open query, in column order.
+    int fieldCount() const;
+    const FieldDef& field(int index) const;
+    int fieldIndex(const QString& name) const;  // case-insensitive; -1 when absent
+
+    // Visible rows (the filter hides rows) and the current one: 0-based, -1 when none.
+    int recordCount() const;
+    bool isEmpty() const;
+    int currentRow() const;
+    void setCurrentRow(int row);  // posts a pending edit first, like every move
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const;  // true after next() past the last row, or when empty
+    // Makes the first row whose field equals value (whole value, case-sensitive) current.
+    bool locate(const QString& fieldName, const QVariant& value);
+
+    // Values of the current row (the edit buffer while editing), or of any visible row.
+    QVariant value(const QString& fieldName) const;
+    QVariant value(int row, int fieldIndex) const;
+    // The text shown for a value: the field's getText, else the value with displayFormat.
+    QString displayText(int row, int fieldIndex) const;
+    QString text(const QString& fieldName) const;  // displayText of the current row
+
+    // Sets a value of the current row; starts editing in Browse state. A text longer than the
+    // field's size, or a read-only field, throws DbError with a readable message and changes
+    // nothing. Setting the value a field already has marks nothing changed.
+    void setValue(const QString& fieldName, const QVariant& value);
+    void setValue(int fieldIndex, const QVariant& value);
+
+    void append();  // a new row at the end, current, state Insert
+    void edit();    // state Edit on the current row
+    void post();    // beforePost, then write (Optimistic) or cache (BatchOptimistic)
+    void cancel();  // drops the edit buffer; a row being inserted disappears
+    void remove();  // deletes the current row (written at once, or cached)
+    bool isModified() const;  // the edit buffer differs from the row as it was
+
+    // BatchOptimistic: writes the cached inserts and changes of the visible rows and every
+    // cached deletion, in one transaction. On any failure nothing is written and every cached
+    // change stays as it was, ready for another try.
+    void updateBatch();
+    bool hasCachedChanges() const;
+
+    // Filter of the form "field<>''" (rows whose field is NULL or empty are hidden).
+    void setFilter(const QString& filter);
+    QString filter() const;
+    void setFiltered(bool on);
+    bool isFiltered() const;
+
+    // Stops change notifications to views; the matching enableControls sends one reset.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    std::function<void(Query&)> beforePost;
+    std::function<void(Query&)> beforeClose;
+
+signals:
+    void dataReset();                    // rows, fields or visibility changed wholesale
+    void rowsAppended(int first, int last);
+    void rowRemoved(int row);
+    void rowChanged(int row);            // values of a visible row changed
+    void currentRowChanged(int row);
+    void stateChanged(dal::DataSetState state);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+}  // namespace dal

@@ -1,0 +1,1 @@
+#include "ini/inifile.h"
