@@ -79,11 +79,11 @@ public:
     void setValue(const QString& fieldName, const QVariant& value);
     void setValue(int fieldIndex, const QVariant& value);
 
-    void append();  // a new row at the end, current, state Insert
-    void edit();    // state Edit on the current row
-    void post();    // beforePost, then write (Optimistic) or cache (BatchOptimistic)
-    void cancel();  // drops the edit buffer; a row being inserted disappears
-    void remove();  // deletes the current row (written at once, or cached)
+    void append();            // a new row at the end, current, state Insert
+    void edit();              // state Edit on the current row
+    void post();              // beforePost, then write (Optimistic) or cache (BatchOptimistic)
+    void cancel();            // drops the edit buffer; a row being inserted disappears
+    void remove();            // deletes the current row (written at once, or cached)
     bool isModified() const;  // the edit buffer differs from the row as it was
 
     // BatchOptimistic: writes the cached inserts and changes of the visible rows and every
@@ -107,10 +107,10 @@ public:
     std::function<void(Query&)> beforeClose;
 
 signals:
-    void dataReset();                    // rows, fields or visibility changed wholesale
+    void dataReset();  // rows, fields or visibility changed wholesale
     void rowsAppended(int first, int last);
     void rowRemoved(int row);
-    void rowChanged(int row);            // values of a visible row changed
+    void rowChanged(int row);  // values of a visible row changed
     void currentRowChanged(int row);
     void stateChanged(dal::DataSetState state);
 

@@ -38,6 +38,8 @@ signals:
 private:
     QPointer<Query> query_;
     QString lastError_;
+    int rows_ = 0;  // as last announced to views
+    int columns_ = 0;
 };
 
 }  // namespace dal

@@ -1,0 +1,179 @@
+#include "dal/connection.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "dal/dberror.h"
+#include "dal/jetdialect.h"
+#include "dal/sqltokens.h"
+#include "dal/statement.h"
+
+namespace dal {
+
+using detail::Statement;
+
+namespace {
+
+// Closes a handle that has not been handed over yet, whatever way the scope is left.
+struct HandleGuard {
+    sqlite3* db = nullptr;
+    ~HandleGuard() { sqlite3_close_v2(db); }
+    sqlite3* release() {
+        sqlite3* d = db;
+        db = nullptr;
+        return d;
+    }
+};
+
+sqlite3* openKeyed(const QString& path, const QByteArray& key, int timeoutSeconds) {
+    HandleGuard guard;
+    // READWRITE without CREATE: opening must never make a file.
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &guard.db,
+                                   SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) detail::throwEngineError(guard.db, rc, path);
+    sqlite3_extended_result_codes(guard.db, 0);
+    if (sqlite3_key(guard.db, key.constData(), key.size()) != SQLITE_OK)
+        detail::throwEngineError(guard.db, SQLITE_ERROR, path);
+    sqlite3_busy_timeout(guard.db, timeoutSeconds * 1000);
+    {
+        // Without the cipher the file would be read and written in clear.
+        Statement st(guard.db, QStringLiteral("PRAGMA cipher_version"));
+        if (!st.step() || st.column(0).toString().isEmpty())
+            throw DbError(QStringLiteral("数据库引擎不支持加密（缺少 SQLCipher），拒绝打开：") +
+                          path);
+    }
+    return guard.release();
+}
+
+// A wrong key shows only at the first read; reading here makes it fail at open.
+void readOnce(sqlite3* db, const QString& path) {
+    try {
+        Statement st(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        st.step();
+    } catch (const DbError& e) {
+        throw DbError(e.message() + QStringLiteral(": ") + path, e.code());
+    }
+}
+
+void configure(sqlite3* db) {
+    // Temporary files are not encrypted, so keep them in memory; one file holds everything at
+    // rest and every commit reaches the disk.
+    detail::runStatement(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
+    detail::runStatement(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    detail::runStatement(db, QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::open(const QString& path, const QByteArray& key) {
+    close();
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("数据库文件不存在：") + path, SQLITE_CANTOPEN);
+    HandleGuard guard;
+    guard.db = openKeyed(path, key, commandTimeout_);
+    readOnce(guard.db, path);
+    configure(guard.db);
+    db_ = guard.release();
+    path_ = path;
+}
+
+void Connection::createDatabase(const QString& path, const QByteArray& key) {
+    // NewOnly creates the file atomically and fails when anything is already there, so an
+    // existing file can never be overwritten.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path))
+            throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：") + path);
+        throw DbError(QStringLiteral("无法创建数据库文件：") + path + QStringLiteral("（") +
+                      file.errorString() + QStringLiteral("）"));
+    }
+    file.close();
+    try {
+        HandleGuard guard;
+        guard.db = openKeyed(path, key, 8);
+        configure(guard.db);
+        // An empty SQLCipher file stays 0 bytes until its first write, and an empty file would
+        // open with any key; writing the header now makes it encrypted from the start.
+        detail::runStatement(guard.db, QStringLiteral("PRAGMA user_version=0"));
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+void Connection::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    path_.clear();
+}
+
+bool Connection::isOpen() const {
+    return db_ != nullptr;
+}
+
+QString Connection::path() const {
+    return path_;
+}
+
+void Connection::setCommandTimeout(int seconds) {
+    commandTimeout_ = qMax(0, seconds);
+    if (db_) sqlite3_busy_timeout(db_, commandTimeout_ * 1000);
+}
+
+int Connection::commandTimeout() const {
+    return commandTimeout_;
+}
+
+int Connection::execute(const QString& sql, const QVariantList& params) {
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    return detail::runStatement(db_, translateJet(sql), params);
+}
+
+QStringList Connection::tableNames() const {
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    QStringList names;
+    Statement st(db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                     "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    while (st.step()) names << st.column(0).toString();
+    return names;
+}
+
+QStringList Connection::columnNames(const QString& table) const {
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    QStringList names;
+    // PRAGMA takes no bound values; the name goes in as a quoted identifier.
+    Statement st(db_, QStringLiteral("PRAGMA table_info(") + detail::quoteIdentifier(table) + u')');
+    while (st.step()) names << st.column(1).toString();
+    return names;
+}
+
+sqlite3* Connection::handle() const {
+    return db_;
+}
+
+Transaction::Transaction(Connection& conn) : conn_(conn) {
+    if (!conn_.isOpen()) throw DbError(QStringLiteral("数据库未连接"));
+    detail::runStatement(conn_.handle(), QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction() {
+    if (!done_ && conn_.handle() && !sqlite3_get_autocommit(conn_.handle()))
+        sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    detail::runStatement(conn_.handle(), QStringLiteral("COMMIT"));
+    done_ = true;
+}
+
+}  // namespace dal

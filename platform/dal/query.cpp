@@ -1,0 +1,801 @@
+#include "dal/query.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <vector>
+
+#include "dal/connection.h"
+#include "dal/dberror.h"
+#include "dal/jetdialect.h"
+#include "dal/sqltokens.h"
+#include "dal/statement.h"
+#include "dal/tablewriter.h"
+
+namespace dal {
+
+using detail::sameValue;
+using detail::Statement;
+using detail::TableWriter;
+using detail::WriteColumn;
+
+namespace {
+
+using Values = QVector<QVariant>;
+
+struct Row {
+    enum Status { Unchanged, Inserted, Modified };
+    Values values;
+    Values original;  // as the file holds it; empty for a row not yet written
+    Status status = Unchanged;
+};
+
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+
+// Column facts of the write-back table, by lower-case name.
+struct TableColumn {
+    QString name;
+    QString type;
+    bool key = false;
+};
+
+QHash<QString, TableColumn> tableColumns(sqlite3* db, const QString& table, int* keyCount) {
+    QHash<QString, TableColumn> out;
+    *keyCount = 0;
+    if (table.isEmpty()) return out;
+    Statement st(db, QStringLiteral("PRAGMA table_info(") + detail::quoteIdentifier(table) + u')');
+    while (st.step()) {
+        TableColumn c{st.column(1).toString(), st.column(2).toString(), st.column(5).toInt() > 0};
+        if (c.key) ++*keyCount;
+        out.insert(c.name.toLower(), c);
+    }
+    return out;
+}
+
+FieldType typeOf(const QString& declared) {
+    const QString t = declared.toLower();
+    if (t.contains(u"char")) return FieldType::Text;
+    if (t.contains(u"int") || t.contains(u"counter")) return FieldType::Integer;
+    if (t.contains(u"date") || t.contains(u"time")) return FieldType::DateTime;
+    if (t.contains(u"text") || t.contains(u"memo") || t.contains(u"clob")) return FieldType::Memo;
+    if (t.contains(u"real") || t.contains(u"floa") || t.contains(u"doub") ||
+        t.contains(u"numeric") || t.contains(u"decimal"))
+        return FieldType::Real;
+    if (t.contains(u"blob")) return FieldType::Blob;
+    return FieldType::Text;
+}
+
+int sizeOf(const QString& declared) {
+    static const QRegularExpression re(QStringLiteral("char\\s*\\(\\s*(\\d+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(declared);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// A date format in the classic "YYYY-MM-DD hh:nn:ss" notation as a Qt format.
+QString qtDateFormat(const QString& format) {
+    QString out;
+    bool afterHour = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format[i].toLower();
+        int run = 1;
+        while (i + run < format.size() && format[i + run].toLower() == c) ++run;
+        switch (c.unicode()) {
+            case 'y':
+                out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+                break;
+            case 'm':
+                out += afterHour ? QStringLiteral("mm") : QString(run, u'M');
+                break;
+            case 'd':
+                out += QString(qMin(run, 4), u'd');
+                break;
+            case 'h':
+                out += QStringLiteral("HH");
+                afterHour = true;
+                break;
+            case 'n':
+                out += QStringLiteral("mm");
+                break;
+            case 's':
+                out += QStringLiteral("ss");
+                break;
+            default:
+                out += format.mid(i, run);
+        }
+        if (c != u'h' && c != u':' && c != u' ' && c != u'm') afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+QDateTime parseStoredDate(const QString& text) {
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
+                          "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(f));
+        if (dt.isValid()) return dt;
+    }
+    return {};
+}
+
+}  // namespace
+
+struct Query::Private {
+    Query* q;
+    Connection* conn = nullptr;
+    QString sql;
+    QVariantList params;
+    LockType lockType = LockType::Optimistic;
+    QHash<QString, FieldDef> defined;  // by lower-case name
+
+    bool active = false;
+    DataSetState state = DataSetState::Inactive;
+    QVector<FieldDef> fields;
+    QHash<QString, int> fieldByName;  // lower-case name -> index
+    QString table;
+    QVector<WriteColumn> writeColumns;
+
+    std::vector<Row> rows;     // every row, hidden ones too
+    std::vector<int> visible;  // indices into rows, in order
+    std::vector<Row> deleted;  // cached deletions (BatchOptimistic)
+    int current = -1;
+    bool eof = true;
+
+    Values buffer;               // the edit buffer while editing or inserting
+    bool insertTouched = false;  // a value of the row being inserted was set
+
+    QString filterText;
+    QString filterField;
+    bool filtered = false;
+    int disabled = 0;
+
+    bool notify() const { return disabled == 0; }
+
+    void requireOpen() const {
+        if (!active) throw DbError(QStringLiteral("查询未打开"));
+    }
+    bool editing() const { return state == DataSetState::Edit || state == DataSetState::Insert; }
+    Row& rowAt(int visibleRow) { return rows[size_t(visible[size_t(visibleRow)])]; }
+    const Row& rowAt(int visibleRow) const { return rows[size_t(visible[size_t(visibleRow)])]; }
+    int count() const { return int(visible.size()); }
+
+    void setState(DataSetState s) {
+        if (state == s) return;
+        state = s;
+        emit q->stateChanged(s);
+    }
+    void moveTo(int row) {
+        current = row;
+        if (notify()) emit q->currentRowChanged(row);
+    }
+
+    void readFields(Statement& st);
+    void applyFilter();
+    bool passesFilter(const Row& r) const;
+    QVariant normalize(const FieldDef& f, const QVariant& v) const;
+    void removeVisible(int visibleRow);
+    // Leaves an edit before a move: posts a modified row, drops an untouched one.
+    void checkBrowseMode();
+    TableWriter writer() const { return TableWriter(conn->handle(), table, writeColumns); }
+};
+
+void Query::Private::readFields(Statement& st) {
+    int keyCount = 0;
+    const QHash<QString, TableColumn> columns = tableColumns(conn->handle(), table, &keyCount);
+    fields.clear();
+    fieldByName.clear();
+    writeColumns.clear();
+    for (int i = 0; i < st.columnCount(); ++i) {
+        FieldDef f;
+        f.name = st.columnName(i);
+        const char* origin = sqlite3_column_origin_name(st.handle(), i);
+        const char* from = sqlite3_column_table_name(st.handle(), i);
+        WriteColumn wc;
+        const bool fromTable =
+            origin && from && QString::fromUtf8(from).compare(table, Qt::CaseInsensitive) == 0;
+        const TableColumn* tc = nullptr;
+        if (fromTable) {
+            const auto it = columns.find(QString::fromUtf8(origin).toLower());
+            if (it != columns.end()) tc = &it.value();
+        }
+        const QString declared = tc ? tc->type : st.columnDeclType(i);
+        f.type = typeOf(declared);
+        f.size = f.type == FieldType::Text ? sizeOf(declared) : 0;
+        if (tc) {
+            wc.origin = tc->name;
+            wc.affinity = detail::affinityOf(tc->type);
+            wc.key = tc->key;
+            f.primaryKey = tc->key;
+            f.readOnly = tc->key;
+            f.autoIncrement =
+                tc->key && keyCount == 1 && tc->type.compare(u"integer", Qt::CaseInsensitive) == 0;
+        } else {
+            f.readOnly = true;  // an expression or another table's column cannot be written back
+        }
+        // The owner's settings win over what the table says.
+        const auto def = defined.constFind(f.name.toLower());
+        if (def != defined.constEnd()) {
+            const FieldDef& d = *def;
+            if (!d.label.isEmpty()) f.label = d.label;
+            if (d.displayWidth > 0) f.displayWidth = d.displayWidth;
+            if (!d.displayFormat.isEmpty()) f.displayFormat = d.displayFormat;
+            if (d.size > 0) f.size = d.size;
+            if (d.getText) f.getText = d.getText;
+            if (d.type != FieldType::Text) f.type = d.type;
+            f.readOnly = f.readOnly || d.readOnly;
+            f.autoIncrement = f.autoIncrement || d.autoIncrement;
+        }
+        fieldByName.insert(f.name.toLower(), fields.size());
+        fields.push_back(f);
+        writeColumns.push_back(wc);
+    }
+}
+
+bool Query::Private::passesFilter(const Row& r) const {
+    const int fi = fieldByName.value(filterField.toLower(), -1);
+    if (fi < 0) return true;
+    const QVariant& v = r.values[fi];
+    return !isNull(v) && !v.toString().isEmpty();
+}
+
+void Query::Private::applyFilter() {
+    visible.clear();
+    visible.reserve(rows.size());
+    const bool on = filtered && !filterField.isEmpty();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!on || passesFilter(rows[i])) visible.push_back(int(i));
+}
+
+QVariant Query::Private::normalize(const FieldDef& f, const QVariant& v) const {
+    if (isNull(v)) return {};
+    switch (f.type) {
+        case FieldType::Integer: {
+            if (v.typeId() == QMetaType::QString) {
+                const QString s = v.toString().trimmed();
+                if (s.isEmpty()) return {};
+                bool ok = false;
+                const qlonglong n = s.toLongLong(&ok);
+                if (!ok) throw DbError(QStringLiteral("“%1”只能输入整数").arg(f.title()));
+                return QVariant(n);
+            }
+            bool ok = false;
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok) throw DbError(QStringLiteral("“%1”只能输入整数").arg(f.title()));
+            return QVariant(n);
+        }
+        case FieldType::Real: {
+            if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return {};
+            bool ok = false;
+            const double x = v.toDouble(&ok);
+            if (!ok) throw DbError(QStringLiteral("“%1”只能输入数字").arg(f.title()));
+            return QVariant(x);
+        }
+        case FieldType::DateTime:
+            if (v.typeId() == QMetaType::QDateTime)
+                return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (v.typeId() == QMetaType::QDate)
+                return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return {};
+            return v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
+        case FieldType::Blob:
+            return v.toByteArray();
+        case FieldType::Text:
+        case FieldType::Memo:
+            return v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
+    }
+    return v;
+}
+
+void Query::Private::removeVisible(int visibleRow) {
+    const int index = visible[size_t(visibleRow)];
+    rows.erase(rows.begin() + index);
+    visible.erase(visible.begin() + visibleRow);
+    for (int& i : visible)
+        if (i > index) --i;
+    if (notify()) emit q->rowRemoved(visibleRow);
+}
+
+void Query::Private::checkBrowseMode() {
+    if (!editing()) return;
+    if (q->isModified() || (state == DataSetState::Insert && insertTouched))
+        q->post();
+    else
+        q->cancel();
+}
+
+Query::Query(Connection* connection, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>()) {
+    d->q = this;
+    d->conn = connection;
+}
+
+Query::~Query() = default;
+
+void Query::setConnection(Connection* connection) {
+    d->conn = connection;
+}
+Connection* Query::connection() const {
+    return d->conn;
+}
+
+void Query::setSql(const QString& sql, const QVariantList& params) {
+    d->sql = sql;
+    d->params = params;
+}
+QString Query::sql() const {
+    return d->sql;
+}
+void Query::setLockType(LockType type) {
+    d->lockType = type;
+}
+LockType Query::lockType() const {
+    return d->lockType;
+}
+
+void Query::defineField(const FieldDef& def) {
+    d->defined.insert(def.name.toLower(), def);
+}
+
+void Query::open() {
+    if (d->active) return;
+    if (!d->conn || !d->conn->isOpen()) throw DbError(QStringLiteral("数据库未连接"));
+    const QString translated = translateJet(d->sql);
+    std::vector<Row> rows;
+    {
+        Statement st(d->conn->handle(), translated);
+        st.bindAll(d->params);
+        d->table = detail::tableAfterFrom(translated);
+        d->readFields(st);
+        const int columns = st.columnCount();
+        rows.reserve(1024);
+        while (st.step()) {
+            Row r;
+            r.values.reserve(columns);
+            for (int i = 0; i < columns; ++i) r.values.push_back(st.column(i));
+            r.original = r.values;
+            rows.push_back(std::move(r));
+        }
+    }  // the statement is finished here, so it holds no read lock
+    if (d->filtered && !d->filterField.isEmpty() && fieldIndex(d->filterField) < 0)
+        throw DbError(QStringLiteral("筛选条件中的字段不存在：") + d->filterField);
+    d->rows = std::move(rows);
+    d->deleted.clear();
+    d->buffer.clear();
+    d->active = true;
+    d->applyFilter();
+    d->current = d->count() > 0 ? 0 : -1;
+    d->eof = d->count() == 0;
+    if (d->notify()) {
+        emit dataReset();
+        emit currentRowChanged(d->current);
+    }
+    d->setState(DataSetState::Browse);
+}
+
+void Query::close() {
+    if (!d->active) return;
+    if (beforeClose) beforeClose(*this);  // may throw: the query then stays open, untouched
+    d->rows.clear();
+    d->visible.clear();
+    d->deleted.clear();
+    d->buffer.clear();
+    d->active = false;
+    d->current = -1;
+    d->eof = true;
+    if (d->notify()) {
+        emit dataReset();
+        emit currentRowChanged(-1);
+    }
+    d->setState(DataSetState::Inactive);
+}
+
+bool Query::isOpen() const {
+    return d->active;
+}
+DataSetState Query::state() const {
+    return d->state;
+}
+
+int Query::fieldCount() const {
+    return d->fields.size();
+}
+const FieldDef& Query::field(int index) const {
+    if (index < 0 || index >= d->fields.size())
+        throw DbError(QStringLiteral("字段序号超出范围：%1").arg(index));
+    return d->fields[index];
+}
+int Query::fieldIndex(const QString& name) const {
+    return d->fieldByName.value(name.toLower(), -1);
+}
+
+int Query::recordCount() const {
+    return d->count();
+}
+bool Query::isEmpty() const {
+    return d->count() == 0;
+}
+int Query::currentRow() const {
+    return d->current;
+}
+
+void Query::setCurrentRow(int row) {
+    if (!d->active || row == d->current) return;
+    if (row < 0 || row >= d->count()) return;
+    const int before = d->count();
+    const int leaving = d->current;
+    d->checkBrowseMode();
+    // Dropping an untouched new row above the target shifts it up by one.
+    if (d->count() < before && leaving >= 0 && leaving < row) --row;
+    if (row >= d->count()) row = d->count() - 1;
+    d->eof = row < 0;
+    if (row != d->current) d->moveTo(row);
+}
+
+void Query::first() {
+    if (!d->active) return;
+    d->checkBrowseMode();
+    d->eof = d->count() == 0;
+    const int row = d->count() > 0 ? 0 : -1;
+    if (row != d->current) d->moveTo(row);
+}
+
+void Query::next() {
+    if (!d->active) return;
+    d->checkBrowseMode();
+    if (d->current + 1 < d->count()) {
+        d->eof = false;
+        d->moveTo(d->current + 1);
+    } else {
+        d->eof = true;
+    }
+}
+
+void Query::prior() {
+    if (!d->active) return;
+    d->checkBrowseMode();
+    d->eof = d->count() == 0;
+    if (d->current > 0) d->moveTo(d->current - 1);
+}
+
+void Query::last() {
+    if (!d->active) return;
+    d->checkBrowseMode();
+    d->eof = d->count() == 0;
+    const int row = d->count() - 1;
+    if (row != d->current) d->moveTo(row);
+}
+
+bool Query::eof() const {
+    return !d->active || d->eof || d->count() == 0;
+}
+
+bool Query::locate(const QString& fieldName, const QVariant& value) {
+    d->requireOpen();
+    const int fi = fieldIndex(fieldName);
+    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    QVariant wanted;
+    try {
+        wanted = d->normalize(d->fields[fi], value);
+    } catch (const DbError&) {
+        return false;  // a value the field cannot hold matches no row
+    }
+    d->checkBrowseMode();
+    for (int r = 0; r < d->count(); ++r) {
+        if (sameValue(d->rowAt(r).values[fi], wanted)) {
+            d->eof = false;
+            if (r != d->current) d->moveTo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant Query::value(const QString& fieldName) const {
+    const int fi = fieldIndex(fieldName);
+    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    if (!d->active || d->current < 0) return {};
+    return value(d->current, fi);
+}
+
+QVariant Query::value(int row, int fi) const {
+    if (!d->active || row < 0 || row >= d->count() || fi < 0 || fi >= d->fields.size()) return {};
+    if (row == d->current && d->editing()) return d->buffer.value(fi);
+    return d->rowAt(row).values.value(fi);
+}
+
+QString Query::displayText(int row, int fi) const {
+    if (fi < 0 || fi >= d->fields.size()) return {};
+    const FieldDef& f = d->fields[fi];
+    const QVariant v = value(row, fi);
+    if (f.getText) return f.getText(v);
+    if (isNull(v)) return {};
+    if (f.type == FieldType::DateTime && !f.displayFormat.isEmpty()) {
+        const QDateTime dt = parseStoredDate(v.toString());
+        if (dt.isValid()) return dt.toString(qtDateFormat(f.displayFormat));
+    }
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QString Query::text(const QString& fieldName) const {
+    const int fi = fieldIndex(fieldName);
+    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    return displayText(d->current, fi);
+}
+
+void Query::setValue(const QString& fieldName, const QVariant& value) {
+    const int fi = fieldIndex(fieldName);
+    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    setValue(fi, value);
+}
+
+void Query::setValue(int fi, const QVariant& value) {
+    d->requireOpen();
+    if (fi < 0 || fi >= d->fields.size())
+        throw DbError(QStringLiteral("字段序号超出范围：%1").arg(fi));
+    const FieldDef& f = d->fields[fi];
+    if (f.readOnly) throw DbError(QStringLiteral("“%1”是只读的，不能修改").arg(f.title()));
+    const QVariant v = d->normalize(f, value);
+    if (f.size > 0 && (f.type == FieldType::Text || f.type == FieldType::Memo) && !isNull(v) &&
+        v.toString().size() > f.size) {
+        throw DbError(QStringLiteral("“%1”最多只能输入 %2 个字符").arg(f.title()).arg(f.size));
+    }
+    if (!d->editing()) {
+        if (d->current >= 0 && sameValue(d->rowAt(d->current).values[fi], v)) return;
+        edit();
+    }
+    if (sameValue(d->buffer[fi], v)) return;
+    d->buffer[fi] = v;
+    if (d->state == DataSetState::Insert) d->insertTouched = true;
+    if (d->notify()) emit rowChanged(d->current);
+}
+
+void Query::append() {
+    d->requireOpen();
+    d->checkBrowseMode();
+    Row r;
+    r.values = Values(d->fields.size());
+    r.status = Row::Inserted;
+    d->rows.push_back(std::move(r));
+    d->visible.push_back(int(d->rows.size()) - 1);
+    const int row = d->count() - 1;
+    d->buffer = Values(d->fields.size());
+    d->insertTouched = false;
+    d->eof = false;
+    d->current = row;
+    if (d->notify()) {
+        emit rowsAppended(row, row);
+        emit currentRowChanged(row);
+    }
+    d->setState(DataSetState::Insert);
+}
+
+void Query::edit() {
+    d->requireOpen();
+    if (d->editing()) return;
+    if (d->count() == 0 || d->current < 0) {
+        append();  // editing an empty dataset starts a new row
+        return;
+    }
+    d->buffer = d->rowAt(d->current).values;
+    d->setState(DataSetState::Edit);
+}
+
+void Query::post() {
+    if (!d->active || !d->editing()) return;
+    if (beforePost) beforePost(*this);
+    Row& row = d->rowAt(d->current);
+    if (d->state == DataSetState::Edit) {
+        bool changed = false;
+        for (int i = 0; i < d->buffer.size() && !changed; ++i)
+            changed = !sameValue(d->buffer[i], row.values[i]);
+        if (changed) {
+            if (d->lockType == LockType::Optimistic) {
+                Transaction tx(*d->conn);
+                Values stored = d->writer().update(row.original, d->buffer);
+                tx.commit();
+                row.values = stored;
+                row.original = stored;
+            } else {
+                row.values = d->buffer;
+                if (row.status == Row::Unchanged) row.status = Row::Modified;
+            }
+        }
+    } else {
+        if (d->lockType == LockType::Optimistic) {
+            Transaction tx(*d->conn);
+            Values stored = d->writer().insert(d->buffer);
+            tx.commit();
+            row.values = stored;
+            row.original = stored;
+            row.status = Row::Unchanged;
+        } else {
+            row.values = d->buffer;
+            row.status = Row::Inserted;
+        }
+    }
+    d->buffer.clear();
+    d->insertTouched = false;
+    d->setState(DataSetState::Browse);
+    if (d->notify()) emit rowChanged(d->current);
+}
+
+void Query::cancel() {
+    if (!d->active || !d->editing()) return;
+    const bool inserting = d->state == DataSetState::Insert;
+    d->buffer.clear();
+    d->insertTouched = false;
+    d->state = DataSetState::Browse;  // announced below, once the rows are consistent
+    if (inserting) {
+        const int row = d->current;
+        d->removeVisible(row);
+        const int next = qMin(row, d->count() - 1);
+        d->eof = next < 0;
+        d->moveTo(next);
+    } else if (d->notify()) {
+        emit rowChanged(d->current);
+    }
+    emit stateChanged(DataSetState::Browse);
+}
+
+void Query::remove() {
+    d->requireOpen();
+    if (d->state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (d->state == DataSetState::Edit) cancel();
+    if (d->current < 0 || d->count() == 0) return;
+    Row& row = d->rowAt(d->current);
+    if (d->lockType == LockType::Optimistic) {
+        d->writer().remove(row.original, row.values);
+    } else if (row.status != Row::Inserted) {
+        d->deleted.push_back(row);  // a row only inserted in the cache is simply dropped
+    }
+    const int at = d->current;
+    d->removeVisible(at);
+    const int next = qMin(at, d->count() - 1);
+    d->eof = next < 0;
+    d->current = -2;  // force the announcement even when the index stays the same
+    d->moveTo(next);
+}
+
+bool Query::isModified() const {
+    if (!d->active) return false;
+    if (d->state == DataSetState::Insert) return d->insertTouched;
+    if (d->state != DataSetState::Edit) return false;
+    const Values& values = d->rowAt(d->current).values;
+    for (int i = 0; i < d->buffer.size(); ++i)
+        if (!sameValue(d->buffer[i], values[i])) return true;
+    return false;
+}
+
+void Query::updateBatch() {
+    d->requireOpen();
+    d->checkBrowseMode();
+    std::vector<int> pending;  // indices into rows of the visible inserted and changed rows
+    for (int index : d->visible)
+        if (d->rows[size_t(index)].status != Row::Unchanged) pending.push_back(index);
+    if (pending.empty() && d->deleted.empty()) return;
+
+    // Everything is written and read back first; the cache changes only after the commit, so
+    // any failure leaves each row exactly as it was, ready for another try.
+    std::vector<Values> stored;
+    stored.reserve(pending.size());
+    {
+        Transaction tx(*d->conn);
+        TableWriter writer = d->writer();
+        for (const Row& r : d->deleted) writer.remove(r.original, r.values);
+        for (int index : pending) {
+            const Row& r = d->rows[size_t(index)];
+            stored.push_back(r.status == Row::Inserted ? writer.insert(r.values)
+                                                       : writer.update(r.original, r.values));
+        }
+        tx.commit();
+    }
+    d->deleted.clear();
+    for (size_t k = 0; k < pending.size(); ++k) {
+        Row& r = d->rows[pending[k]];
+        r.values = std::move(stored[k]);
+        r.original = r.values;
+        r.status = Row::Unchanged;
+    }
+    if (d->notify()) {
+        // One signal per row could flood a view on large batches.
+        if (pending.size() > 64) {
+            emit dataReset();
+            emit currentRowChanged(d->current);
+        } else {
+            for (int index : pending) {
+                const auto it = std::find(d->visible.begin(), d->visible.end(), index);
+                if (it != d->visible.end()) emit rowChanged(int(it - d->visible.begin()));
+            }
+        }
+    }
+}
+
+bool Query::hasCachedChanges() const {
+    if (!d->deleted.empty()) return true;
+    for (const Row& r : d->rows)
+        if (r.status != Row::Unchanged) return true;
+    return false;
+}
+
+void Query::setFilter(const QString& filter) {
+    QString field;
+    if (!filter.trimmed().isEmpty()) {
+        // Only "field<>''" is understood; anything else would silently show the wrong rows.
+        const QVector<detail::SqlToken> all = detail::tokenizeSql(filter);
+        QVector<QString> parts;
+        QVector<detail::SqlToken> sig;
+        for (const detail::SqlToken& t : all) {
+            if (!detail::isSignificant(t)) continue;
+            sig << t;
+            parts << filter.mid(t.start, t.length);
+        }
+        const bool ok = sig.size() == 4 && detail::isIdentifier(sig[0]) && parts[1] == u"<" &&
+                        parts[2] == u">" && parts[3] == u"''" && sig[1].start + 1 == sig[2].start;
+        if (!ok) throw DbError(QStringLiteral("不支持的筛选条件：") + filter);
+        field = detail::unquoteIdentifier(parts[0]);
+        if (d->active && d->filtered && fieldIndex(field) < 0)
+            throw DbError(QStringLiteral("筛选条件中的字段不存在：") + field);
+    }
+    if (d->active && d->filtered) d->checkBrowseMode();
+    d->filterText = filter;
+    d->filterField = field;
+    if (d->active && d->filtered) {
+        d->applyFilter();
+        d->current = d->count() > 0 ? 0 : -1;
+        d->eof = d->count() == 0;
+        if (d->notify()) {
+            emit dataReset();
+            emit currentRowChanged(d->current);
+        }
+    }
+}
+
+QString Query::filter() const {
+    return d->filterText;
+}
+
+void Query::setFiltered(bool on) {
+    if (d->filtered == on) return;
+    if (on && d->active && !d->filterField.isEmpty() && fieldIndex(d->filterField) < 0)
+        throw DbError(QStringLiteral("筛选条件中的字段不存在：") + d->filterField);
+    if (d->active) d->checkBrowseMode();
+    d->filtered = on;
+    if (!d->active) return;
+    d->applyFilter();
+    d->current = d->count() > 0 ? 0 : -1;
+    d->eof = d->count() == 0;
+    if (d->notify()) {
+        emit dataReset();
+        emit currentRowChanged(d->current);
+    }
+}
+
+bool Query::isFiltered() const {
+    return d->filtered;
+}
+
+void Query::disableControls() {
+    ++d->disabled;
+}
+
+void Query::enableControls() {
+    if (d->disabled == 0) return;
+    if (--d->disabled == 0) {
+        emit dataReset();
+        emit currentRowChanged(d->current);
+    }
+}
+
+bool Query::controlsDisabled() const {
+    return d->disabled > 0;
+}
+
+}  // namespace dal

@@ -1,0 +1,119 @@
+#include "dal/querymodel.h"
+
+#include "dal/dberror.h"
+
+namespace dal {
+
+QueryModel::QueryModel(Query* query, QObject* parent) : QAbstractTableModel(parent), query_(query) {
+    if (!query_) return;
+    rows_ = query_->recordCount();
+    columns_ = query_->fieldCount();
+    // The counts are kept here and changed only between the begin/end notifications, so a view
+    // never sees a row count that its notifications have not announced.
+    connect(query_, &Query::dataReset, this, [this] {
+        beginResetModel();
+        rows_ = query_ ? query_->recordCount() : 0;
+        columns_ = query_ ? query_->fieldCount() : 0;
+        endResetModel();
+    });
+    connect(query_, &Query::rowsAppended, this, [this](int first, int last) {
+        if (first != rows_ || last < first || last >= query_->recordCount()) {
+            beginResetModel();
+            rows_ = query_->recordCount();
+            endResetModel();
+            return;
+        }
+        beginInsertRows({}, first, last);
+        rows_ += last - first + 1;
+        endInsertRows();
+    });
+    connect(query_, &Query::rowRemoved, this, [this](int row) {
+        if (row < 0 || row >= rows_ || rows_ - 1 != query_->recordCount()) {
+            beginResetModel();
+            rows_ = query_->recordCount();
+            endResetModel();
+            return;
+        }
+        beginRemoveRows({}, row, row);
+        --rows_;
+        endRemoveRows();
+    });
+    connect(query_, &Query::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rows_ && columns_ > 0)
+            emit dataChanged(index(row, 0), index(row, columns_ - 1),
+                             {Qt::DisplayRole, Qt::EditRole});
+    });
+    connect(query_, &Query::currentRowChanged, this, &QueryModel::currentRowChanged);
+    connect(query_, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        rows_ = 0;
+        columns_ = 0;
+        endResetModel();
+    });
+}
+
+Query* QueryModel::query() const {
+    return query_;
+}
+
+int QueryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !query_ ? 0 : rows_;
+}
+
+int QueryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !query_ ? 0 : columns_;
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const {
+    if (!query_ || !index.isValid() || index.model() != this) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if (index.row() >= query_->recordCount() || index.column() >= query_->fieldCount()) return {};
+    return query_->displayText(index.row(), index.column());
+}
+
+bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!query_ || !index.isValid() || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    const int row = index.row();
+    const int column = index.column();
+    if (row >= query_->recordCount() || column >= query_->fieldCount()) return false;
+    // Writing back what the cell already shows changes nothing; a masked cell keeps its value.
+    if (value.toString() == query_->displayText(row, column)) return true;
+    try {
+        query_->setCurrentRow(row);
+        if (query_->currentRow() != row) return false;
+        query_->edit();
+        query_->setValue(column, value);
+    } catch (const DbError& e) {
+        lastError_ = e.message();
+        emit editRefused(lastError_);
+        return false;
+    }
+    lastError_.clear();
+    return true;
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const {
+    if (!query_ || !index.isValid() || index.column() >= query_->fieldCount())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (!query_->field(index.column()).readOnly) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || !query_ || section < 0) return {};
+    if (orientation == Qt::Vertical) return section < rows_ ? QVariant(section + 1) : QVariant();
+    if (section >= query_->fieldCount()) return {};
+    return query_->field(section).title();
+}
+
+int QueryModel::fieldColumn(const QString& fieldName) const {
+    return query_ ? query_->fieldIndex(fieldName) : -1;
+}
+
+QString QueryModel::lastError() const {
+    return lastError_;
+}
+
+}  // namespace dal

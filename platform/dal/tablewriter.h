@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+
+namespace dal::detail {
+
+class Statement;
+
+// How a column stores what it is given (SQLite's type affinity, from the declared type).
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+Affinity affinityOf(const QString& declaredType);
+
+// One column of a query as the writer sees it.
+struct WriteColumn {
+    QString origin;  // the table's column it comes from; empty for an expression (never written)
+    Affinity affinity = Affinity::Blob;
+    bool key = false;
+};
+
+// Writes rows of a query back to its table. Updates and deletes match the key plus the
+// original values of the changed columns with IS, bound with their original storage class, so
+// NULLs never give a false conflict; a change count other than 1 throws ConflictError.
+// Statements are prepared once per shape and kept for the writer's lifetime (one batch).
+class TableWriter {
+public:
+    TableWriter(sqlite3* db, QString table, QVector<WriteColumn> columns);
+    ~TableWriter();
+
+    // Each returns the row as the file holds it afterwards (keys and defaults filled in).
+    QVector<QVariant> insert(const QVector<QVariant>& values);
+    QVector<QVariant> update(const QVector<QVariant>& original, const QVector<QVariant>& values);
+    void remove(const QVector<QVariant>& original, const QVector<QVariant>& values);
+
+private:
+    Statement& prepared(const QString& sql);
+    QString where(const QVector<QVariant>& original, const QVector<int>& changed,
+                  QVariantList& binds) const;
+    QVector<int> changedColumns(const QVector<QVariant>& original,
+                                const QVector<QVariant>& values) const;
+    bool hasKey() const;
+    QVector<QVariant> readBack(const QString& condition, const QVariantList& binds,
+                               QVector<QVariant> row);
+    [[noreturn]] void conflict() const;
+
+    sqlite3* db_;
+    QString table_;
+    QVector<WriteColumn> columns_;
+    QHash<QString, std::shared_ptr<Statement>> statements_;
+};
+
+// Equal values for the layer: both NULL, or the same value of comparable kind.
+bool sameValue(const QVariant& a, const QVariant& b);
+
+}  // namespace dal::detail
