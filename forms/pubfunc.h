@@ -6,7 +6,8 @@
 class TDelayMsgForm;
 class TCommForm;
 
-// The one place through which the program tells the user something.
+// The one place through which the program tells the user something. Every box goes through
+// controls::showPrompt, application-modal, and returns only when it has been closed.
 class TPubFunc {
 public:
     TPubFunc();
@@ -29,8 +30,13 @@ private:
 
 extern TPubFunc* PubFunc;
 
+// Unit start and end. The notice window is a widget, so CreatePubFunc needs the QApplication.
 void CreatePubFunc();  // unit start
 void FreePubFunc();    // unit end
+
+// The box of a kind, shown directly (1 "提示", 2 "警告", other kinds nothing); works without
+// PubFunc.
+void ShowKindMsgBox(const QString& text, int kind);
 
 // Modal warning "警告" (works before and after the main window exists, and without PubFunc).
 void ShowWarnMsg(const QString& text);

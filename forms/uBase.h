@@ -6,5 +6,8 @@
 class TBaseForm : public TCommForm {
     Q_OBJECT
 public:
-    using TCommForm::TCommForm;
+    explicit TBaseForm(QWidget* parent = nullptr, Qt::WindowFlags flags = {})
+        : TCommForm(parent, flags) {
+        setWindowTitle(QStringLiteral("BaseForm"));
+    }
 };

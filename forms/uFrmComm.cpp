@@ -1,3 +1,127 @@
 #include "forms/uFrmComm.h"
 
-TCommForm::TCommForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+#include <QPalette>
+#include <QWebEngineView>
+
+#include "forms/pubfunc.h"
+
+QFont SongFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+namespace {
+QEvent::Type registeredType() {
+    return static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
+QPointer<TCommForm>& mainFormSlot() {
+    static QPointer<TCommForm> form;
+    return form;
+}
+
+TCommForm::BrowseHandler& browseHandlerSlot() {
+    static TCommForm::BrowseHandler handler;
+    return handler;
+}
+}  // namespace
+
+TRunCallbackEvent::TRunCallbackEvent(Callback callback)
+    : QEvent(eventType()), callback_(std::move(callback)) {}
+
+QEvent::Type TRunCallbackEvent::eventType() {
+    static const QEvent::Type type = registeredType();
+    return type;
+}
+
+TBrowseUrlEvent::TBrowseUrlEvent(QWebEngineView* browser, const QString& url)
+    : QEvent(eventType()), browser_(browser), url_(url) {}
+
+TBrowseUrlEvent::~TBrowseUrlEvent() = default;
+
+QEvent::Type TBrowseUrlEvent::eventType() {
+    static const QEvent::Type type = registeredType();
+    return type;
+}
+
+QWebEngineView* TBrowseUrlEvent::browser() const {
+    return static_cast<QWebEngineView*>(browser_.data());
+}
+
+TCopyDataEvent::TCopyDataEvent(quint32 kind, QByteArray bytes)
+    : QEvent(eventType()), kind_(kind), bytes_(std::move(bytes)) {}
+
+QEvent::Type TCopyDataEvent::eventType() {
+    static const QEvent::Type type = registeredType();
+    return type;
+}
+
+QByteArray EncodeCopyDataText(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.append('\0');
+    return bytes;
+}
+
+QString DecodeCopyDataText(QByteArrayView bytes) {
+    const qsizetype end = bytes.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? bytes : bytes.first(end));
+}
+
+TCommForm::TCommForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
+    setWindowTitle(QStringLiteral("CommForm"));
+    resize(870, 500);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setForegroundRole(QPalette::WindowText);
+    setFont(SongFont(15));
+}
+
+void TCommForm::setMainForm(TCommForm* form) {
+    mainFormSlot() = form;
+}
+
+TCommForm* TCommForm::mainForm() {
+    return mainFormSlot().data();
+}
+
+TCommForm::BrowseHandler TCommForm::setBrowseHandler(BrowseHandler handler) {
+    BrowseHandler previous = std::move(browseHandlerSlot());
+    browseHandlerSlot() = std::move(handler);
+    return previous;
+}
+
+void TCommForm::customEvent(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == TCopyDataEvent::eventType()) {
+        WMCopyData(static_cast<TCopyDataEvent*>(event));
+    } else if (type == TRunCallbackEvent::eventType()) {
+        static_cast<TRunCallbackEvent*>(event)->run();
+    } else if (type == TBrowseUrlEvent::eventType()) {
+        WMBrowseUrl(static_cast<TBrowseUrlEvent*>(event));
+    } else {
+        QWidget::customEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TCommForm::WMCopyData(TCopyDataEvent* request) {
+    const quint32 kind = request->kind();
+    if (kind != 1 && kind != 2) return;
+    const QString text = DecodeCopyDataText(request->bytes());
+    if (PubFunc)
+        PubFunc->ShowMsgBox(text, static_cast<int>(kind));
+    else
+        ShowKindMsgBox(text, static_cast<int>(kind));
+}
+
+void TCommForm::WMBrowseUrl(TBrowseUrlEvent* request) {
+    // Copies, so that a handler replacing itself or the request's data cannot pull them away.
+    const BrowseHandler handler = browseHandlerSlot();
+    QWebEngineView* browser = request->browser();
+    const QString url = request->url();
+    if (handler && browser) handler(browser, url);
+}

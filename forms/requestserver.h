@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class TCommForm;
+
+// Copy-data requests from other processes of the same user, over a local socket.
+//
+// Wire format, one request per connection:
+//   bytes 0..3  kind        unsigned 32-bit, little-endian (1 information box, 2 warning box)
+//   bytes 4..7  byte count  unsigned 32-bit, little-endian, at most kMaxCopyDataBytes
+//   bytes 8..   the text    exactly byte-count bytes: UTF-8, normally ending in one zero byte
+// The text is read up to its first zero byte and never beyond the byte count. The connection is
+// closed once the request has arrived; the sender gets no reply. A request whose count exceeds
+// the cap, one that stops short (connection closed, or nothing more within the read timeout)
+// and any other malformed input is dropped without showing anything.
+
+constexpr qsizetype kCopyDataHeaderBytes = 8;
+constexpr quint32 kMaxCopyDataBytes = 64 * 1024;
+
+struct CopyDataRequest {
+    quint32 kind = 0;
+    QString text;
+};
+
+// A whole request's bytes: header plus exactly the announced count, else nothing.
+std::optional<CopyDataRequest> DecodeCopyDataRequest(QByteArrayView message);
+// The length of the whole request a header announces; nothing for a short header or a count
+// beyond the cap.
+std::optional<qsizetype> CopyDataRequestLength(QByteArrayView received);
+// A request for a text: its UTF-8 and a terminating zero byte.
+QByteArray EncodeCopyDataRequest(quint32 kind, const QString& text);
+
+// The current user's socket: "quillbox-<uid>" in the user's own runtime folder.
+QString DefaultRequestServerName();
+
+// Sends one request and returns once it has been written (true) or could not be (false: no
+// server, a text beyond the cap, a timeout).
+bool SendCopyDataRequest(const QString& serverName, quint32 kind, const QString& text,
+                         int timeoutMs = 3000);
+
+// Listens for requests and hands each one to its target form as a copy-data request, which
+// shows its box there. The main window owns one.
+class TRequestServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TRequestServer(TCommForm* target, QObject* parent = nullptr);
+    ~TRequestServer() override;
+
+    // Starts listening. Refuses (false) while another running copy answers on the name; a
+    // socket left behind by a copy that is gone is replaced.
+    bool listen(const QString& name = DefaultRequestServerName());
+    QString fullServerName() const;
+
+    // How long a connection may stay silent before its request is dropped.
+    void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
+
+signals:
+    // Every connection ends in one of these: accepted (handed to the target) or refused.
+    void requestFinished(bool accepted);
+
+private:
+    void acceptConnections();
+    // True once the connection is done with (request taken or refused).
+    bool readFrom(QLocalSocket* socket);
+    void refuse(QLocalSocket* socket);
+    void deliver(const CopyDataRequest& request);
+
+    QLocalServer* server_;
+    QPointer<TCommForm> target_;
+    int readTimeoutMs_ = 5000;
+};

@@ -1,0 +1,266 @@
+// Copy-data requests from other processes: the wire format, the server's handling of good and
+// bad senders, and a real second process.
+#include "forms/requestserver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest/QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "forms/uBase.h"
+#include "support/prompts.h"
+
+namespace {
+
+// When the suite runs itself as the second process, it only sends one request and exits.
+class SecondProcess : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const QString server = qEnvironmentVariable("QUILLBOX_TEST_SEND_TO");
+        if (server.isEmpty()) return;
+        const bool sent =
+            SendCopyDataRequest(server, qEnvironmentVariableIntValue("QUILLBOX_TEST_SEND_KIND"),
+                                qEnvironmentVariable("QUILLBOX_TEST_SEND_TEXT"));
+        std::fflush(nullptr);
+        std::_Exit(sent ? 0 : 3);
+    }
+};
+::testing::Environment* const secondProcess =
+    ::testing::AddGlobalTestEnvironment(new SecondProcess);
+
+QByteArray header(quint32 kind, quint32 count) {
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<quint32>(kind, bytes.data());
+    qToLittleEndian<quint32>(count, bytes.data() + 4);
+    return bytes;
+}
+
+TEST(CopyDataWire, DecodesOnlyWholeRequests) {
+    struct Case {
+        const char* name;
+        QByteArray message;
+        bool accepted;
+        quint32 kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {"warning", header(2, 4) + QByteArray("abc\0", 4), true, 2, QStringLiteral("abc")},
+        {"chinese", header(1, 7) + QByteArray("\xe6\x8f\x90\xe7\xa4\xba\0", 7), true, 1,
+         QStringLiteral("提示")},
+        {"no terminator", header(1, 3) + "abc", true, 1, QStringLiteral("abc")},
+        {"zero inside", header(1, 6) + QByteArray("ab\0cd\0", 6), true, 1, QStringLiteral("ab")},
+        {"empty text", header(2, 1) + QByteArray(1, '\0'), true, 2, QString()},
+        {"no bytes", header(2, 0), true, 2, QString()},
+        {"other kind", header(7, 2) + QByteArray("x\0", 2), true, 7, QStringLiteral("x")},
+        {"largest", header(1, kMaxCopyDataBytes) + QByteArray(kMaxCopyDataBytes, 'a'), true, 1,
+         QString(kMaxCopyDataBytes, QLatin1Char('a'))},
+        {"nothing", QByteArray(), false, 0, {}},
+        {"short header", header(1, 1).left(7), false, 0, {}},
+        {"truncated", header(1, 4) + "ab", false, 0, {}},
+        {"extra bytes", header(1, 2) + QByteArray("a\0b", 3), false, 0, {}},
+        {"over the cap",
+         header(1, kMaxCopyDataBytes + 1) + QByteArray(kMaxCopyDataBytes + 1, 'a'),
+         false,
+         0,
+         {}},
+        {"huge count", header(1, 0xffffffffu) + "abc", false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<CopyDataRequest> request = DecodeCopyDataRequest(c.message);
+        ASSERT_EQ(request.has_value(), c.accepted);
+        if (!request) continue;
+        EXPECT_EQ(request->kind, c.kind);
+        EXPECT_EQ(request->text, c.text);
+    }
+}
+
+TEST(CopyDataWire, EncodesTextWithItsTerminator) {
+    EXPECT_EQ(EncodeCopyDataRequest(2, QStringLiteral("中")),
+              QByteArray("\x02\0\0\0\x04\0\0\0\xe4\xb8\xad\0", 12));
+    for (const QString& text :
+         {QString(), QStringLiteral("请先登录！"), QStringLiteral("a") + QChar(0) + "b"}) {
+        const std::optional<CopyDataRequest> back =
+            DecodeCopyDataRequest(EncodeCopyDataRequest(1, text));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->text, text.section(QChar(0), 0, 0));
+    }
+    EXPECT_EQ(CopyDataRequestLength(header(1, 5)), std::optional<qsizetype>(13));
+    EXPECT_EQ(CopyDataRequestLength(header(1, kMaxCopyDataBytes + 1)), std::nullopt);
+}
+
+TEST(CopyDataWire, DefaultNameIsTheUsersOwn) {
+    const QString name = DefaultRequestServerName();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("/quillbox-%1").arg(geteuid()))) << name.toStdString();
+    const QFileInfo folder(QFileInfo(name).path());
+    EXPECT_EQ(folder.absoluteFilePath(),
+              QFileInfo(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+                  .absoluteFilePath());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+
+class RequestServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        name = folder.filePath(QStringLiteral("requests"));
+        server.setReadTimeout(300);
+        ASSERT_TRUE(server.listen(name));
+    }
+
+    // Waits until the server has finished with as many connections in all.
+    bool waitForFinished(int connections) {
+        return QTest::qWaitFor([&] { return finished.count() >= connections; }, 20000);
+    }
+
+    // A sender writing raw bytes, optionally closing afterwards.
+    void sendRaw(const QByteArray& bytes, bool close) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(name);
+        ASSERT_TRUE(socket->waitForConnected(3000));
+        if (!bytes.isEmpty()) {
+            socket->write(bytes);
+            ASSERT_TRUE(socket->waitForBytesWritten(3000));
+        }
+        if (close)
+            socket->disconnectFromServer();
+        else
+            openSockets.push_back(std::move(socket));
+    }
+
+    testing_support::PromptRecorder prompts;
+    QTemporaryDir folder;
+    QString name;
+    TBaseForm target;
+    TRequestServer server{&target};
+    QSignalSpy finished{&server, &TRequestServer::requestFinished};
+    std::vector<std::unique_ptr<QLocalSocket>> openSockets;
+};
+
+TEST_F(RequestServer, ShowsKindsOneAndTwoOnly) {
+    const quint32 kinds[] = {0, 1, 2, 3};
+    for (quint32 kind : kinds) {
+        ASSERT_TRUE(SendCopyDataRequest(name, kind, QStringLiteral("类型%1").arg(kind)));
+        ASSERT_TRUE(waitForFinished(finished.count() + 1));
+    }
+    ASSERT_EQ(prompts.count(), 2);
+    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("类型1"));
+    EXPECT_EQ(prompts.shown()[1].caption, QStringLiteral("警告"));
+    EXPECT_EQ(prompts.shown()[1].text, QStringLiteral("类型2"));
+}
+
+TEST_F(RequestServer, RefusesBadSendersWithoutABoxAndKeepsServing) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool close;
+    };
+    const Case cases[] = {
+        {"closed at once", {}, true},
+        {"half a header", header(2, 4).left(5), true},
+        {"truncated", header(2, 10) + "abc", true},
+        {"stalled", header(2, 10) + "abc", false},
+        {"silent", {}, false},
+        {"over the cap, still sending", header(2, kMaxCopyDataBytes + 1) + "abc", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = finished.count();
+        sendRaw(c.bytes, c.close);
+        ASSERT_TRUE(waitForFinished(before + 1));
+        EXPECT_FALSE(finished.last().at(0).toBool());
+        EXPECT_EQ(prompts.count(), 0);
+    }
+    for (const auto& socket : openSockets) {
+        EXPECT_TRUE(socket->state() == QLocalSocket::UnconnectedState ||
+                    socket->waitForDisconnected(3000))
+            << "the server drops the connection";
+    }
+
+    sendRaw(header(2, 3) + "end", true);  // no terminator: read no further than the count
+    ASSERT_TRUE(waitForFinished(finished.count() + 1));
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown().first().text, QStringLiteral("end"));
+}
+
+TEST_F(RequestServer, RequestFromASecondProcessShowsItsBox) {
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLBOX_TEST_SEND_TO"), server.fullServerName());
+    environment.insert(QStringLiteral("QUILLBOX_TEST_SEND_KIND"), QStringLiteral("2"));
+    environment.insert(QStringLiteral("QUILLBOX_TEST_SEND_TEXT"), QStringLiteral("另一个进程"));
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+
+    ASSERT_TRUE(waitForFinished(1));
+    EXPECT_TRUE(finished.first().at(0).toBool());
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown().first().caption, QStringLiteral("警告"));
+    EXPECT_EQ(prompts.shown().first().text, QStringLiteral("另一个进程"));
+
+    if (second.state() != QProcess::NotRunning) ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST_F(RequestServer, OneServerPerNameAndOnlyForTheUser) {
+    TBaseForm otherTarget;
+    TRequestServer secondCopy(&otherTarget);
+    EXPECT_FALSE(secondCopy.listen(name)) << "a running copy keeps its socket";
+
+    const QFileInfo socketFile(server.fullServerName());
+    EXPECT_TRUE(socketFile.exists());
+    EXPECT_EQ(socketFile.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+
+    // A file left behind where no copy answers is replaced.
+    const QString stale = folder.filePath(QStringLiteral("stale"));
+    {
+        QFile leftover(stale);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(secondCopy.listen(stale));
+}
+
+TEST_F(RequestServer, NothingShownOnceTheTargetIsGone) {
+    auto shortLived = std::make_unique<TBaseForm>();
+    TRequestServer orphan(shortLived.get());
+    const QString orphanName = folder.filePath(QStringLiteral("orphan"));
+    ASSERT_TRUE(orphan.listen(orphanName));
+    QSignalSpy orphanFinished(&orphan, &TRequestServer::requestFinished);
+    shortLived.reset();
+
+    ASSERT_TRUE(SendCopyDataRequest(orphanName, 2, QStringLiteral("无人接收")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orphanFinished.count() == 1; }, 20000));
+    EXPECT_FALSE(orphanFinished.first().at(0).toBool());
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST(RequestClient, RefusesWhatCannotBeSent) {
+    QTemporaryDir folder;
+    EXPECT_FALSE(SendCopyDataRequest(folder.filePath(QStringLiteral("nobody")), 2,
+                                     QStringLiteral("x"), 200));
+    EXPECT_FALSE(SendCopyDataRequest(folder.filePath(QStringLiteral("nobody")), 2,
+                                     QString(kMaxCopyDataBytes, QLatin1Char('a')), 200))
+        << "a text beyond the cap is never sent";
+}
+
+}  // namespace
