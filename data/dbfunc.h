@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+#include <memory>
+
+namespace dal {
+class Connection;
+class Query;
+}  // namespace dal
+
+// Database kinds for TDBFunc::SetConnection: a Jet (Access) file, or a server speaking
+// Transact-SQL, whose DDL is converted before it is sent.
+constexpr int DbTypeAccess = 1;
+
+// Statements of a script text: "//" lines are skipped, lines are joined with nothing between
+// them, and a line holding ";" ends a statement (the ";" stays in it). Text after the last ";"
+// is dropped. Line breaks may be CR LF, LF or CR.
+QStringList SplitScript(const QString& text);
+
+// True when the dotted version `stored` is lower than `wanted`, compared part by part as whole
+// numbers (a missing or non-numeric part counts as 0): 0.9 < 1.0, 1.0 == 1 == 1.0.0, 1.9 < 1.10.
+bool VersionIsLower(const QString& stored, const QString& wanted);
+
+// Access DDL to Transact-SQL DDL: the "ID COUNTER ... PRIMARY KEY," key becomes an identity
+// column and " memo" becomes " text".
+QString ConvertDDL(const QString& sql);
+
+// The text ExecSQL sends: for a server, DDL through ConvertDDL and other statements with
+// "delete *" -> " delete " and " memo" -> " text"; in both dialects the two characters "\r"
+// become a carriage return.
+QString PrepareStatement(const QString& sql, bool isAccess, bool isDDL);
+
+// Trims spaces and control characters at both ends.
+QString TrimBlanks(const QString& text);
+
+// A small helper over the data module's connection: creates and connects the database file,
+// keeps the schema version in the table `userver`, splits script resources into statements,
+// runs single statements with a warning on failure and caches table and column names for
+// upgrade steps. It does not own the connection.
+class TDBFunc {
+public:
+    TDBFunc();
+    ~TDBFunc();
+    TDBFunc(const TDBFunc&) = delete;
+    TDBFunc& operator=(const TDBFunc&) = delete;
+
+    void SetConnection(dal::Connection* conn, int dbType);
+
+    // Opens the file with the built-in key, creates `userver` with `version` when it is missing
+    // and reads the stored version. Errors of the engine (missing file, wrong key, damaged or
+    // locked file) propagate as dal::DbError. A nested call while one runs returns false and
+    // does nothing.
+    bool Connect(const QString& fileName, const QString& version);
+    void Disconnect();
+
+    // Creates a new encrypted file; false (and no message) when it cannot, e.g. when the file
+    // already exists. An existing file is never touched.
+    bool CreateDatabase(const QString& fileName);
+    bool CreateDatabaseEx(const QString& fileName, const QByteArray& password);
+
+    // Runs one statement without result rows, with `params` bound to its "?" placeholders. On an
+    // engine error the message is shown as a warning and the result is false.
+    bool ExecSQL(const QString& sql, bool isDDL, const QVariantList& params = {});
+
+    // Reopens `query` on a new statement (nothing happens without an open connection).
+    void OpenQuery(dal::Query& query, const QString& sql, const QVariantList& params = {});
+    std::unique_ptr<dal::Query> OpenSQL(const QString& sql, const QVariantList& params = {});
+
+    // Statements of the script resource ":/<type>/<name>". A missing resource throws
+    // dal::DbError.
+    QStringList LoadScript(const QString& resName, const QString& resType) const;
+
+    QString GetDbVersion();
+    void SetDbVersion(const QString& version);
+    bool NeedUpgrade(const QString& version) const;
+    bool CheckVersionTable(const QString& version);
+
+    void RefreshTableList();
+    bool AddTable(const QString& tableName, const QString& sql);
+    bool AddColumn(const QString& tableName, const QString& columnName, const QString& sql);
+    bool DropColumn(const QString& tableName, const QString& columnName, const QString& sql);
+
+    dal::Connection* Conn() const { return conn_; }
+    bool IsAccess() const { return isAccess_; }
+    bool Busy() const { return busy_; }
+    QString DbVersion() const { return dbVersion_; }
+    const QStringList& Tables() const { return tables_; }
+    // Column names of Tables()[index]; empty until an upgrade step has loaded them.
+    const QStringList& Columns(int index) const { return columns_.at(index); }
+
+private:
+    int tableIndex(const QString& tableName) const;
+    QStringList readColumns(const QString& tableName) const;
+    bool changeColumn(const QString& tableName, const QString& columnName, const QString& sql,
+                      bool wantPresent);
+
+    dal::Connection* conn_ = nullptr;
+    bool isAccess_ = true;
+    QStringList tables_;
+    QVector<QStringList> columns_;
+    bool busy_ = false;
+    QString dbVersion_;
+};

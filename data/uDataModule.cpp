@@ -1,0 +1,431 @@
+#include "data/uDataModule.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/paths.h"
+#include "dal/dberror.h"
+#include "data/dbfunc.h"
+
+TDM* DM = nullptr;
+
+namespace {
+
+const QString kDbVersion = QStringLiteral("1.0");
+const QString kAllCategories = QStringLiteral("全部");
+const QString kCategoryGroup = QStringLiteral("ACCTTYPE");
+
+dal::FieldDef fieldDef(const QString& name, const QString& label = QString(), int width = 0,
+                       int size = 0) {
+    dal::FieldDef def;
+    def.name = name;
+    def.label = label;
+    def.displayWidth = width;
+    def.size = size;
+    return def;
+}
+
+dal::FieldDef keyField(const QString& name) {
+    dal::FieldDef def = fieldDef(name);
+    def.readOnly = true;
+    def.autoIncrement = true;
+    def.primaryKey = true;
+    return def;
+}
+
+// Stops a query's display updates for a scope, so that its views repaint once at the end.
+class ControlsPause {
+public:
+    explicit ControlsPause(dal::Query* query) : query_(query) { query_->disableControls(); }
+    ~ControlsPause() { query_->enableControls(); }
+    ControlsPause(const ControlsPause&) = delete;
+    ControlsPause& operator=(const ControlsPause&) = delete;
+
+private:
+    dal::Query* query_;
+};
+
+// Applies a filter for a scope and puts the previous one back, also when a write fails.
+class FilterScope {
+public:
+    FilterScope(dal::Query* query, const QString& filter)
+        : query_(query), oldFilter_(query->filter()), oldFiltered_(query->isFiltered()) {
+        query_->setFilter(filter);
+        query_->setFiltered(true);
+    }
+    ~FilterScope() {
+        query_->setFiltered(false);
+        query_->setFilter(oldFilter_);
+        if (oldFiltered_) query_->setFiltered(true);
+    }
+    FilterScope(const FilterScope&) = delete;
+    FilterScope& operator=(const FilterScope&) = delete;
+
+private:
+    dal::Query* query_;
+    QString oldFilter_;
+    bool oldFiltered_;
+};
+
+// Escapes the wildcards of LIKE so that a search text is matched as the text it is.
+QString likeContains(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+}  // namespace
+
+TDM::TDM(QObject* parent) : QObject(parent), conn(std::make_unique<dal::Connection>()) {
+    conn->setCommandTimeout(8);
+
+    qracctinfo = new dal::Query(conn.get(), this);
+    qracctinfo->setObjectName(QStringLiteral("qracctinfo"));
+    qracctinfo->setLockType(dal::LockType::BatchOptimistic);
+    qracctinfo->setSql(QStringLiteral("select * from acctinfo where 1=2"));
+    dsacctinfo = new dal::QueryModel(qracctinfo, this);
+    dsacctinfo->setObjectName(QStringLiteral("dsacctinfo"));
+
+    qruser = new dal::Query(conn.get(), this);
+    qruser->setObjectName(QStringLiteral("qruser"));
+    qruser->setLockType(dal::LockType::Optimistic);
+    qruser->setSql(QStringLiteral("select * from userinfo where 1=2"));
+    dsuser = new dal::QueryModel(qruser, this);
+    dsuser->setObjectName(QStringLiteral("dsuser"));
+
+    qrSysCfg = new dal::Query(conn.get(), this);
+    qrSysCfg->setObjectName(QStringLiteral("qrSysCfg"));
+    qrSysCfg->setLockType(dal::LockType::Optimistic);
+    qrSysCfg->setSql(QStringLiteral("select * from syscfg where 1=2"));
+
+    qraccttype = new dal::Query(conn.get(), this);
+    qraccttype->setObjectName(QStringLiteral("qraccttype"));
+    qraccttype->setLockType(dal::LockType::Optimistic);
+    qraccttype->setSql(QStringLiteral("select * from syscfg where 1=2"));
+    dsaccttype = new dal::QueryModel(qraccttype, this);
+    dsaccttype->setObjectName(QStringLiteral("dsaccttype"));
+
+    defineFields();
+    attachHandlers();
+}
+
+TDM::~TDM() {
+    // Shutdown must not save again, and the models and queries go before the connection.
+    qracctinfo->beforeClose = nullptr;
+    delete dsacctinfo;
+    delete dsuser;
+    delete dsaccttype;
+    delete qracctinfo;
+    delete qruser;
+    delete qrSysCfg;
+    delete qraccttype;
+    dbFunc_.reset();
+}
+
+void TDM::defineFields() {
+    qracctinfo->defineField(keyField(QStringLiteral("id")));
+    qracctinfo->defineField(fieldDef(QStringLiteral("accttype"), QStringLiteral("类型"), 10, 50));
+    qracctinfo->defineField(fieldDef(QStringLiteral("acctname"), QStringLiteral("名称"), 10, 50));
+    qracctinfo->defineField(fieldDef(QStringLiteral("acctuser"), QStringLiteral("用户"), 10, 50));
+    dal::FieldDef acctpwd = fieldDef(QStringLiteral("acctpwd"), QStringLiteral("密码"), 10, 50);
+    acctpwd.getText = [this](const QVariant& value) { return qracctinfoacctpwdGetText(value); };
+    qracctinfo->defineField(acctpwd);
+    qracctinfo->defineField(fieldDef(QStringLiteral("accturl"), QStringLiteral("网址"), 10));
+    qracctinfo->defineField(fieldDef(QStringLiteral("note"), QStringLiteral("备注"), 20));
+    dal::FieldDef createdate = fieldDef(QStringLiteral("createdate"), QStringLiteral("创建日期"));
+    createdate.displayFormat = QStringLiteral("YYYY-MM-DD");
+    qracctinfo->defineField(createdate);
+    qracctinfo->defineField(fieldDef(QStringLiteral("userid"), QString(), 0, 50));
+    qracctinfo->defineField(fieldDef(QStringLiteral("recno")));
+
+    qruser->defineField(keyField(QStringLiteral("id")));
+    qruser->defineField(fieldDef(QStringLiteral("username"), QStringLiteral("用户"), 10, 50));
+    dal::FieldDef userpwd = fieldDef(QStringLiteral("userpwd"), QStringLiteral("密码"), 10, 50);
+    userpwd.getText = [this](const QVariant& value) { return qruseruserpwdGetText(value); };
+    qruser->defineField(userpwd);
+    qruser->defineField(fieldDef(QStringLiteral("isremuser"), QStringLiteral("记住密码"), 10));
+    qruser->defineField(fieldDef(QStringLiteral("showpwd"), QStringLiteral("显示密码"), 10, 50));
+    qruser->defineField(fieldDef(QStringLiteral("forgetquestion"), QString(), 0, 50));
+    qruser->defineField(fieldDef(QStringLiteral("forgetanswer"), QString(), 0, 50));
+    qruser->defineField(fieldDef(QStringLiteral("note")));
+    qruser->defineField(fieldDef(QStringLiteral("createdate")));
+    qruser->defineField(fieldDef(QStringLiteral("userid"), QString(), 0, 50));
+    qruser->defineField(fieldDef(QStringLiteral("recno")));
+
+    qraccttype->defineField(keyField(QStringLiteral("ID")));
+    qraccttype->defineField(fieldDef(QStringLiteral("groupkey"), QString(), 0, 50));
+    qraccttype->defineField(fieldDef(QStringLiteral("groupcode"), QStringLiteral("分类"), 20, 250));
+    qraccttype->defineField(fieldDef(QStringLiteral("groupvalue"), QString(), 0, 50));
+    qraccttype->defineField(fieldDef(QStringLiteral("status")));
+    qraccttype->defineField(fieldDef(QStringLiteral("itemkey"), QString(), 0, 30));
+    qraccttype->defineField(fieldDef(QStringLiteral("itemcode"), QString(), 0, 30));
+    qraccttype->defineField(fieldDef(QStringLiteral("itemvalue"), QString(), 0, 50));
+    qraccttype->defineField(fieldDef(QStringLiteral("itemtext")));
+}
+
+void TDM::attachHandlers() {
+    qracctinfo->beforeClose = [this](dal::Query& q) { qracctinfoBeforeClose(q); };
+    qracctinfo->beforePost = [this](dal::Query& q) { qracctinfoBeforePost(q); };
+}
+
+TDBFunc& TDM::helper() const {
+    if (!dbFunc_) throw dal::DbError(QStringLiteral("数据库未打开"));
+    return *dbFunc_;
+}
+
+void TDM::OpenDatabase(const QString& fileName) {
+    dbFunc_ = std::make_unique<TDBFunc>();
+    dbFunc_->SetConnection(conn.get(), DbTypeAccess);
+    attachHandlers();
+    try {
+        if (QFileInfo::exists(fileName)) {
+            dbFunc_->Connect(fileName, kDbVersion);
+            UpgradeDatabase();
+        } else {
+            createFile(fileName);
+        }
+    } catch (...) {
+        // A failed open leaves nothing to save or close.
+        dbFunc_->Disconnect();
+        dbFunc_.reset();
+        throw;
+    }
+}
+
+// A new file is built under a temporary name in the same folder and renamed into place only once
+// it holds its schema and default rows, so an interrupted or failed creation never leaves a
+// half-made data.db that a later start would take for a valid database.
+void TDM::createFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QString tmp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QLatin1Char('.') + NewGuidStr() + QStringLiteral(".new");
+    if (!dbFunc_->CreateDatabase(tmp)) {
+        // Nothing could be created; connecting to the real name reports why (or opens the file
+        // another running copy has just put there).
+        dbFunc_->Connect(fileName, kDbVersion);
+        UpgradeDatabase();
+        return;
+    }
+    const auto dropTmp = [&] {
+        dbFunc_->Disconnect();
+        QFile::remove(tmp);
+        QFile::remove(tmp + QStringLiteral("-journal"));
+    };
+    try {
+        dbFunc_->Connect(tmp, kDbVersion);
+        CreateDefaultData();
+        if (scriptFailed_)
+            throw dal::DbError(QStringLiteral("数据库建表脚本执行失败，未创建数据库文件！"));
+        dbFunc_->Disconnect();
+    } catch (...) {
+        dropTmp();
+        throw;
+    }
+    // rename never replaces an existing file: if another copy got there first, use its file.
+    if (!QFile::rename(tmp, fileName)) dropTmp();
+    dbFunc_->Connect(fileName, kDbVersion);
+}
+
+void TDM::CloseDatabase() {
+    if (!dbFunc_) return;
+    SaveData();
+    qracctinfo->beforeClose = nullptr;
+    qracctinfo->close();
+    qruser->close();
+    qrSysCfg->close();
+    qraccttype->close();
+    dbFunc_->Disconnect();
+    dbFunc_.reset();
+}
+
+void TDM::CreateDefaultData() {
+    scriptFailed_ = false;
+    const QStringList statements = helper().LoadScript(ScriptName, ScriptType);
+    for (const QString& statement : statements) {
+        const QString sql = TrimBlanks(statement);
+        if (sql.isEmpty()) continue;
+        // A failing statement has shown its warning; the others still run.
+        if (!dbFunc_->ExecSQL(sql, true)) scriptFailed_ = true;
+    }
+    for (const char* name : {"邮件论坛", "电脑手机", "银行股票", "淘宝微信", "数据库服务器"})
+        AddCategory(QString::fromUtf8(name));
+    AddUser(QStringLiteral("管理员"), QStringLiteral("357159"), 1);
+    dbFunc_->SetDbVersion(kDbVersion);
+}
+
+void TDM::UpgradeDatabase() {
+    // "1.0" is the current schema version and has no upgrade step. A later version adds one:
+    //   if (DBFunc()->NeedUpgrade("1.1")) { AddTable/AddColumn/DropColumn ...;
+    //                                       DBFunc()->SetDbVersion("1.1"); }
+}
+
+bool TDM::Login(const QString& userName, const QString& password, int remember) {
+    const auto query = NewQuery();
+    // "=" compares with the engine's default binary collation: name and password match exactly.
+    query->setSql(
+        QStringLiteral("select * from userinfo where username=? and userpwd=? order by id"),
+        {userName, password});
+    query->open();
+    if (query->isEmpty()) return false;
+    query->first();
+    UserID = query->value(QStringLiteral("userid")).toString();
+    UserName = userName;
+    query->setValue(QStringLiteral("isremuser"), remember);
+    query->post();
+    query->close();
+    return true;
+}
+
+void TDM::OpenUserList() {
+    qruser->close();
+    qruser->setSql(QStringLiteral("select * from userinfo order by recno"));
+    qruser->open();
+}
+
+QStringList TDM::GetCategoryList() {
+    QStringList list;
+    qrSysCfg->close();
+    qrSysCfg->setSql(QStringLiteral("select * from syscfg where groupkey=? order by id"),
+                     {kCategoryGroup});
+    qrSysCfg->open();
+    const int column = qrSysCfg->fieldIndex(QStringLiteral("groupcode"));
+    for (int row = 0; row < qrSysCfg->recordCount(); ++row)
+        list.append(qrSysCfg->value(row, column).toString());
+    qrSysCfg->close();
+    return list;
+}
+
+void TDM::OpenCategoryList() {
+    qraccttype->close();
+    qraccttype->setSql(QStringLiteral("select * from syscfg where groupkey=? order by id"),
+                       {kCategoryGroup});
+    qraccttype->open();
+}
+
+void TDM::QueryAccounts(const QString& category, const QString& searchText) {
+    QString condition = QStringLiteral("userid=? ");
+    QVariantList params{UserID};
+    const QString trimmedCategory = TrimBlanks(category);
+    const bool allCategories = trimmedCategory == kAllCategories;
+    if (!trimmedCategory.isEmpty() && !allCategories) {
+        condition += QStringLiteral(" and accttype=?");
+        params.append(category);
+    }
+    if (!TrimBlanks(searchText).isEmpty()) {
+        condition += QStringLiteral(
+            " and (acctname like ? escape '\\' or accturl like ? escape '\\'"
+            " or note like ? escape '\\')");
+        const QString pattern = likeContains(searchText);
+        params << pattern << pattern << pattern;
+    }
+    // Closing the old list saves it first (qracctinfoBeforeClose); if that fails, the old list
+    // stays open and the error reaches the caller.
+    helper().OpenQuery(
+        *qracctinfo,
+        QStringLiteral("select * from acctinfo where %1 order by recno").arg(condition), params);
+    if (allCategories)
+        AppendRows(qracctinfo, 10, QString());
+    else
+        AppendRows(qracctinfo, 10, category, QStringLiteral("accttype"));
+}
+
+void TDM::AppendRows(dal::Query* query, int count, const QString& value, const QString& fieldName) {
+    ControlsPause pause(query);
+    const int remembered = query->currentRow();
+    for (int i = 0; i < count; ++i) {
+        query->append();
+        if (!fieldName.isEmpty()) query->setValue(fieldName, value);
+        query->post();
+    }
+    if (remembered >= 0 && remembered < query->recordCount())
+        query->setCurrentRow(remembered);
+    else
+        query->first();
+}
+
+void TDM::DeleteRecord(dal::Query* query) {
+    if (query && query->isOpen() && !query->isEmpty()) query->remove();
+}
+
+void TDM::SaveAccounts() {
+    SaveRecords(qracctinfo, QStringLiteral("acctuser"));
+}
+
+void TDM::SaveData() {
+    SaveAccounts();
+}
+
+void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
+    // Deletions are written even when no row is left to show.
+    if (!query->isOpen() || (query->isEmpty() && !query->hasCachedChanges())) return;
+    ControlsPause pause(query);
+    if (query->state() == dal::DataSetState::Edit || query->state() == dal::DataSetState::Insert)
+        query->post();
+    std::unique_ptr<FilterScope> filter;
+    if (!keyField.isEmpty())
+        filter = std::make_unique<FilterScope>(query, keyField + QStringLiteral("<>''"));
+
+    const int recno = query->fieldIndex(QStringLiteral("RecNo"));
+    if (recno < 0) throw dal::DbError(QStringLiteral("字段 RecNo 不存在"));
+    for (int row = 0; row < query->recordCount(); ++row) {
+        const QVariant old = query->value(row, recno);
+        // Only a real change of position marks the row changed, so an untouched list writes
+        // nothing.
+        if (!old.isNull() && old.toLongLong() == row + 1) continue;
+        query->setCurrentRow(row);
+        query->setValue(recno, row + 1);
+        query->post();
+    }
+    if (query->hasCachedChanges()) query->updateBatch();
+}
+
+void TDM::AddCategory(const QString& name) {
+    const auto query = NewQuery();
+    query->setSql(QStringLiteral("select * from syscfg where 1=2"));
+    query->open();
+    query->append();
+    query->setValue(QStringLiteral("groupkey"), kCategoryGroup);
+    query->setValue(QStringLiteral("groupcode"), name);
+    query->setValue(QStringLiteral("groupvalue"), QString());
+    query->post();
+    query->close();
+}
+
+void TDM::AddUser(const QString& userName, const QString& password, int remember) {
+    const auto query = NewQuery();
+    query->setSql(QStringLiteral("select * from userinfo where 1=2"));
+    query->open();
+    query->append();
+    query->setValue(QStringLiteral("userid"), NewGuidStr());
+    query->setValue(QStringLiteral("username"), userName);
+    query->setValue(QStringLiteral("userpwd"), password);
+    query->setValue(QStringLiteral("isremuser"), remember);
+    query->post();
+    query->close();
+}
+
+std::unique_ptr<dal::Query> TDM::NewQuery() {
+    auto query = std::make_unique<dal::Query>(conn.get());
+    query->setLockType(dal::LockType::Optimistic);
+    return query;
+}
+
+void TDM::qracctinfoBeforeClose(dal::Query&) {
+    SaveAccounts();
+}
+
+void TDM::qracctinfoBeforePost(dal::Query& dataSet) {
+    dataSet.setValue(QStringLiteral("userid"), UserID);
+}
+
+QString TDM::qracctinfoacctpwdGetText(const QVariant& value) const {
+    const QString text = value.toString();
+    return !ShowPwd && !text.isEmpty() ? QStringLiteral("***") : text;
+}
+
+QString TDM::qruseruserpwdGetText(const QVariant& value) const {
+    const QString text = value.toString();
+    return text.isEmpty() ? text : QStringLiteral("***");
+}

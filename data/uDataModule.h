@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "dal/connection.h"
+#include "dal/query.h"
+#include "dal/querymodel.h"
+
+class TDBFunc;
+
+// The data module: the one connection to the database file, the queries through which the
+// windows see it, the logged-in user and the show-passwords flag. Every statement of the program
+// is sent from here (or from the helper it owns). Data-access errors are not caught here: they
+// reach the window that started the operation as dal::DbError.
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TDM(QObject* parent = nullptr);
+    ~TDM() override;
+
+    // Opens the file, or creates and fills it when it does not exist. An existing file that
+    // cannot be opened is left exactly as it is and the error propagates.
+    void OpenDatabase(const QString& fileName);
+    // Saves the shown accounts and closes the connection; nothing happens if never opened.
+    void CloseDatabase();
+
+    bool Login(const QString& userName, const QString& password, int remember);
+    void OpenUserList();
+    void QueryAccounts(const QString& category, const QString& searchText);
+    QStringList GetCategoryList();
+    void OpenCategoryList();
+
+    // Appends `count` rows, each with `fieldName` (when not empty) set to `value`, and posts them.
+    void AppendRows(dal::Query* query, int count, const QString& value,
+                    const QString& fieldName = QString());
+    void DeleteRecord(dal::Query* query);
+
+    void SaveAccounts();
+    void SaveData();
+    // Numbers the rows whose `keyField` is not empty 1, 2, 3 ... in list order and writes the
+    // cached changes in one batch.
+    void SaveRecords(dal::Query* query, const QString& keyField = QString());
+
+    void AddCategory(const QString& name);
+    void AddUser(const QString& userName, const QString& password, int remember);
+    std::unique_ptr<dal::Query> NewQuery();
+
+    void CreateDefaultData();
+    void UpgradeDatabase();
+
+    // Handlers of the queries.
+    void qracctinfoBeforeClose(dal::Query& dataSet);
+    void qracctinfoBeforePost(dal::Query& dataSet);
+    QString qracctinfoacctpwdGetText(const QVariant& value) const;
+    QString qruseruserpwdGetText(const QVariant& value) const;
+
+    TDBFunc* DBFunc() const { return dbFunc_.get(); }
+
+    // Components, owned by the module (the connection outlives the queries, which outlive their
+    // data sources).
+    std::unique_ptr<dal::Connection> conn;
+    dal::Query* qracctinfo = nullptr;
+    dal::QueryModel* dsacctinfo = nullptr;
+    dal::Query* qruser = nullptr;
+    dal::QueryModel* dsuser = nullptr;
+    dal::Query* qrSysCfg = nullptr;
+    dal::Query* qraccttype = nullptr;
+    dal::QueryModel* dsaccttype = nullptr;
+
+    // Run-time state.
+    QString UserID;
+    QString UserName;
+    bool ShowPwd = false;
+
+    // The schema script resource that CreateDefaultData runs (":/<type>/<name>").
+    QString ScriptName = QStringLiteral("DATA");
+    QString ScriptType = QStringLiteral("SQL");
+
+private:
+    void defineFields();
+    void attachHandlers();
+    void createFile(const QString& fileName);
+    TDBFunc& helper() const;  // throws dal::DbError before OpenDatabase
+
+    std::unique_ptr<TDBFunc> dbFunc_;
+    bool scriptFailed_ = false;
+};
+
+extern TDM* DM;
