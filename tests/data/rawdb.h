@@ -15,7 +15,9 @@
 #include <stdexcept>
 
 // Readable QString and QStringList values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QVariant& v, std::ostream* os) {
     if (v.isNull())
         *os << "NULL";
