@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <thread>
+#include <vector>
 
 // File locations, computed once by InitPaths at program load and read-only afterwards.
 struct AppPaths {
@@ -21,3 +23,26 @@ QString GetPersonalDir();
 
 // A new identifier: a GUID as 32 upper-case hexadecimal characters, no braces or hyphens.
 QString NewGuidStr();
+
+// Wake-up threads. The main window starts ten of them while it is created: each waits 20 ms
+// and then posts an empty event to the application object, so that an idle event loop wakes.
+
+// Body of one wake-up thread. Returns 0.
+int WakeProc();
+
+// Owns the wake-up threads it starts and joins them when destroyed (at most about 20 ms), so none
+// of them can post to an application object that no longer exists.
+class TWakeThreads {
+public:
+    static constexpr int Count = 10;
+
+    TWakeThreads();
+    ~TWakeThreads();
+    TWakeThreads(const TWakeThreads&) = delete;
+    TWakeThreads& operator=(const TWakeThreads&) = delete;
+
+    int started() const { return static_cast<int>(threads_.size()); }
+
+private:
+    std::vector<std::thread> threads_;
+};

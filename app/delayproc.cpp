@@ -1,0 +1,174 @@
+#include "app/delayproc.h"
+
+#include <QTimerEvent>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "controls/modalprompt.h"
+#include "forms/errorreport.h"
+
+TDelayProcManager* DelayProcManager = nullptr;
+
+namespace {
+
+void showNotice(const QString& caption, const QString& text, QMessageBox::Icon icon) {
+    controls::PromptRequest request;
+    request.icon = icon;
+    request.caption = caption;
+    request.text = text;
+    controls::showPrompt(nullptr, request);
+}
+
+void reportRefusedTimer() {
+    showNotice(QStringLiteral("提示"), QStringLiteral("定时器创建失败！"), QMessageBox::Warning);
+}
+
+// Runs the target; false when it could not run or failed. An exception must not cross the event
+// loop, so it gets the application's default error report here, and the call ends.
+bool runTarget(const TDelayProc& proc) {
+    try {
+        if (proc.CallKind == 1) {
+            if (!proc.Target || !proc.Method) return false;
+            proc.Method(proc.Param);
+        } else {
+            if (!proc.Proc) return false;
+            proc.Proc(proc.Param);
+        }
+        return true;
+    } catch (const std::exception& error) {
+        ShowErrorReport(error);
+    } catch (...) {
+        ShowErrorReport(QStringLiteral("未知错误"));
+    }
+    return false;
+}
+
+bool schedule(std::unique_ptr<TDelayProc> proc) {
+    if (!DelayProcManager) {
+        reportRefusedTimer();
+        return false;
+    }
+    return DelayProcManager->StartDelayTimer(std::move(proc));
+}
+
+}  // namespace
+
+int DelayIntervalMs(double seconds) {
+    if (!(seconds > 0)) return 0;  // also NaN
+    const double ms = std::round(seconds * 1000.0);
+    if (ms >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(ms);
+}
+
+TDelayProcManager::TDelayProcManager() = default;
+
+TDelayProcManager::~TDelayProcManager() {
+    Shutdown();
+}
+
+void TDelayProcManager::Shutdown() {
+    Active = false;
+    while (!List.empty()) {
+        if (List.back()->TimerID != 0) killSystemTimer(List.back()->TimerID);
+        List.pop_back();
+    }
+}
+
+int TDelayProcManager::startSystemTimer(int intervalMs) {
+    // Precise: a coarse timer may fire up to 5 % early, and the interval is a promised minimum.
+    return startTimer(intervalMs, Qt::PreciseTimer);
+}
+
+void TDelayProcManager::killSystemTimer(int id) {
+    killTimer(id);
+}
+
+bool TDelayProcManager::StartDelayTimer(std::unique_ptr<TDelayProc> proc) {
+    if (!Active) return false;
+    proc->TimerID = startSystemTimer(DelayIntervalMs(proc->Delay));
+    if (proc->TimerID == 0) {
+        reportRefusedTimer();
+        return false;
+    }
+    List.push_back(std::move(proc));
+    return true;
+}
+
+void TDelayProcManager::timerEvent(QTimerEvent* event) {
+    DelayTimerProc(event->timerId());
+}
+
+void TDelayProcManager::DelayTimerProc(int timerId) {
+    if (!Active) return;
+    const auto found = std::find_if(List.rbegin(), List.rend(), [timerId](const auto& proc) {
+        return proc->TimerID == timerId;
+    });
+    if (found == List.rend()) return;
+
+    // While its target runs, the call is in no list and has no timer.
+    std::unique_ptr<TDelayProc> proc = std::move(*found);
+    List.erase(std::next(found).base());
+    killSystemTimer(timerId);
+    proc->TimerID = 0;
+    if (proc->Times > std::numeric_limits<int>::min()) --proc->Times;
+
+    ++dispatching_;
+    const bool ran = runTarget(*proc);
+    --dispatching_;
+
+    // Unit end during the run: the call is dropped (and the manager freed from the event loop).
+    if (!Active || !ran) return;
+    if (!proc->Loop || proc->Times <= 0) return;
+
+    proc->TimerID = startSystemTimer(DelayIntervalMs(proc->Delay));
+    const bool restarted = proc->TimerID != 0;
+    // A call whose restart failed stays listed without a timer until unit end.
+    List.push_back(std::move(proc));
+    if (!restarted)
+        showNotice(QStringLiteral("fail DelayFunc"), QStringLiteral("setTimer fail"),
+                   QMessageBox::Warning);
+}
+
+void CreateDelayManager() {
+    if (!DelayProcManager) DelayProcManager = new TDelayProcManager;
+}
+
+void FreeDelayManager() {
+    TDelayProcManager* manager = DelayProcManager;
+    if (!manager) return;
+    DelayProcManager = nullptr;
+    manager->Shutdown();
+    // Freed from inside one of its own calls: it is still on the stack, so free it later.
+    if (manager->dispatching_ > 0)
+        manager->deleteLater();
+    else
+        delete manager;
+}
+
+bool DelayCallMethod(const QString& param, double seconds, bool loop, int times, QObject* target,
+                     DelayTarget method) {
+    if (!target || !method) return false;
+    auto proc = std::make_unique<TDelayProc>();
+    proc->CallKind = 1;
+    proc->Target = target;
+    proc->Method = std::move(method);
+    proc->Param = param;
+    proc->Loop = loop;
+    proc->Times = times;
+    proc->Delay = seconds;
+    return schedule(std::move(proc));
+}
+
+bool DelayCallProc(DelayTarget proc, const QString& param, double seconds, bool loop, int times) {
+    if (!proc) return false;
+    auto record = std::make_unique<TDelayProc>();
+    record->CallKind = 2;
+    record->Proc = std::move(proc);
+    record->Param = param;
+    record->Loop = loop;
+    record->Times = times;
+    record->Delay = seconds;
+    return schedule(std::move(record));
+}
