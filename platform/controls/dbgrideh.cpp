@@ -1,0 +1,763 @@
+#include "controls/dbgrideh.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+
+#include "controls/griddelegate.h"
+#include "controls/gridfinddialog.h"
+#include "controls/indicatorheader.h"
+#include "controls/modalprompt.h"
+#include "dal/dberror.h"
+#include "dal/query.h"
+#include "dal/querymodel.h"
+
+namespace controls {
+namespace {
+constexpr int kMaxColumnWidth = 4000;
+constexpr int kDefaultChars = 10;
+constexpr int kCellPadding = 6;
+constexpr int kEditButtonWidth = 18;
+constexpr int kDropDownRows = 7;
+
+QFont titleFont() {
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    return font;
+}
+
+// Runs the query's display updates off for a series of changes; one reset follows.
+class ControlsPause {
+public:
+    explicit ControlsPause(dal::Query* query) : query_(query) {
+        if (query_) query_->disableControls();
+    }
+    ~ControlsPause() {
+        if (query_) query_->enableControls();
+    }
+    ControlsPause(const ControlsPause&) = delete;
+    ControlsPause& operator=(const ControlsPause&) = delete;
+
+private:
+    dal::Query* query_;
+};
+
+class Counter {
+public:
+    explicit Counter(int& value) : value_(value) { ++value_; }
+    ~Counter() { --value_; }
+    Counter(const Counter&) = delete;
+    Counter& operator=(const Counter&) = delete;
+
+private:
+    int& value_;
+};
+
+QStringList splitClipboardRows(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList rows = text.split(QChar('\n'));
+    if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();
+    return rows;
+}
+}  // namespace
+
+DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent) {
+    indicator_ = new IndicatorHeader(this);
+    setVerticalHeader(indicator_);
+    delegate_ = new GridDelegate(this);
+    setItemDelegate(delegate_);
+
+    horizontalHeader()->setFont(titleFont());
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    updateRowMetrics();
+
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DBGridEh::onSectionMoved);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGridEh::onSectionResized);
+    connect(qApp, &QApplication::focusChanged, this, &DBGridEh::onFocusChanged);
+}
+
+DBGridEh::~DBGridEh() = default;
+
+// ---- data source and columns ----
+
+void DBGridEh::setDataSource(dal::QueryModel* model) {
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    setModel(model);
+    if (!model) return;
+    connect(model, &QAbstractItemModel::modelReset, this, &DBGridEh::onModelReset);
+    connect(model, &QAbstractItemModel::columnsInserted, this, &DBGridEh::onModelReset);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &DBGridEh::onModelReset);
+    connect(model, &dal::QueryModel::currentRowChanged, this, &DBGridEh::followQueryRow);
+    connect(model, &dal::QueryModel::editRefused, this, &DBGridEh::showError);
+    onModelReset();
+}
+
+dal::QueryModel* DBGridEh::dataSource() const {
+    return model_;
+}
+
+dal::Query* DBGridEh::query() const {
+    return model_ ? model_->query() : nullptr;
+}
+
+void DBGridEh::setColumns(const QStringList& fieldNames) {
+    columns_.clear();
+    order_.clear();
+    pins_.clear();
+    pinOrder_.clear();
+    for (const QString& name : fieldNames) addColumn(name);
+    applyColumnsToView();
+}
+
+void DBGridEh::addColumn(const QString& fieldName) {
+    if (fieldName.isEmpty() || indexOfColumn(fieldName) >= 0) return;
+    Column column;
+    column.field = fieldName;
+    columns_.append(column);
+    order_.append(columns_.size() - 1);
+    applyColumnsToView();
+}
+
+QStringList DBGridEh::columnFields() const {
+    QStringList names;
+    for (const Column& column : columns_) names.append(column.field);
+    return names;
+}
+
+QStringList DBGridEh::visibleFields() const {
+    QStringList names;
+    for (int column : order_) names.append(columns_[column].field);
+    return names;
+}
+
+QString DBGridEh::fieldAtPosition(int position) const {
+    if (position < 0 || position >= order_.size()) return {};
+    return columns_[order_[position]].field;
+}
+
+int DBGridEh::positionOfField(const QString& fieldName) const {
+    return order_.indexOf(indexOfColumn(fieldName));
+}
+
+int DBGridEh::widthOfField(const QString& fieldName) const {
+    const int column = indexOfColumn(fieldName);
+    return column < 0 ? -1 : effectiveWidth(column);
+}
+
+int DBGridEh::indexOfColumn(const QString& fieldName) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].field.compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+int DBGridEh::modelColumnOf(const QString& fieldName) const {
+    return model_ ? model_->fieldColumn(fieldName) : -1;
+}
+
+QString DBGridEh::fieldOfModelColumn(int modelColumn) const {
+    const dal::Query* q = query();
+    if (!q || modelColumn < 0 || modelColumn >= q->fieldCount()) return {};
+    return q->field(modelColumn).name;
+}
+
+int DBGridEh::defaultWidth(const QString& fieldName) const {
+    const dal::Query* q = query();
+    const int index = q ? q->fieldIndex(fieldName) : -1;
+    int chars = kDefaultChars;
+    QString title = fieldName;
+    if (index >= 0) {
+        const dal::FieldDef& def = q->field(index);
+        if (def.displayWidth > 0) chars = def.displayWidth;
+        title = def.title();
+    }
+    const int byChars = chars * fontMetrics().averageCharWidth() + kCellPadding;
+    if (index >= 0 && q->field(index).displayWidth > 0) return byChars;
+    // Without a display width, at least the title fits.
+    return qMax(byChars, QFontMetrics(titleFont()).horizontalAdvance(title) + kCellPadding);
+}
+
+int DBGridEh::effectiveWidth(int column) const {
+    const Column& c = columns_[column];
+    return c.width > 0 ? c.width : defaultWidth(c.field);
+}
+
+QVector<int> DBGridEh::visibleModelColumns() const {
+    QVector<int> result;
+    for (int column : order_) {
+        const int mc = modelColumnOf(columns_[column].field);
+        if (mc >= 0) result.append(mc);
+    }
+    return result;
+}
+
+void DBGridEh::applyColumnsToView() {
+    if (!model_) return;
+    const int count = model_->columnCount();
+    if (columns_.isEmpty() && count > 0) {
+        // Nothing configured: every field, in query order.
+        for (int c = 0; c < count; ++c) {
+            Column column;
+            column.field = fieldOfModelColumn(c);
+            columns_.append(column);
+            order_.append(c);
+        }
+    }
+    syncing_ = true;
+    QHeaderView* header = horizontalHeader();
+    QSet<int> shown;
+    int slot = 0;
+    for (int column : order_) {
+        const int mc = modelColumnOf(columns_[column].field);
+        if (mc < 0) continue;
+        shown.insert(mc);
+        setColumnHidden(mc, false);
+        header->moveSection(header->visualIndex(mc), slot++);
+        header->resizeSection(mc, effectiveWidth(column));
+    }
+    for (int mc = 0; mc < count; ++mc)
+        if (!shown.contains(mc)) setColumnHidden(mc, true);
+    syncing_ = false;
+    viewport()->update();
+}
+
+void DBGridEh::readOrderFromHeader() {
+    QVector<int> present;
+    QVector<int> absent;
+    for (int column : order_)
+        (modelColumnOf(columns_[column].field) >= 0 ? present : absent).append(column);
+    const QHeaderView* header = horizontalHeader();
+    std::stable_sort(present.begin(), present.end(), [&](int a, int b) {
+        return header->visualIndex(modelColumnOf(columns_[a].field)) <
+               header->visualIndex(modelColumnOf(columns_[b].field));
+    });
+    order_ = present + absent;
+}
+
+void DBGridEh::onSectionMoved() {
+    if (syncing_) return;
+    readOrderFromHeader();
+    // The user's own arrangement replaces whatever a stored layout asked for.
+    pins_.clear();
+    pinOrder_.clear();
+}
+
+void DBGridEh::onSectionResized(int logical, int, int newSize) {
+    if (syncing_ || newSize <= 0) return;
+    const int column = indexOfColumn(fieldOfModelColumn(logical));
+    if (column >= 0) columns_[column].width = newSize;
+}
+
+void DBGridEh::onModelReset() {
+    applyColumnsToView();
+    const dal::Query* q = query();
+    if (q && q->currentRow() >= 0) followQueryRow(q->currentRow());
+    indicator_->setCurrentRow(currentIndex().isValid() ? currentIndex().row() : -1);
+}
+
+void DBGridEh::setPickList(const QString& fieldName, const QStringList& items) {
+    const int column = indexOfColumn(fieldName);
+    if (column >= 0) columns_[column].pickList = items;
+}
+
+QStringList DBGridEh::pickList(const QString& fieldName) const {
+    const int column = indexOfColumn(fieldName);
+    return column >= 0 ? columns_[column].pickList : QStringList();
+}
+
+void DBGridEh::setEditButton(const QString& fieldName, bool shown) {
+    const int column = indexOfColumn(fieldName);
+    if (column < 0) return;
+    columns_[column].editButton = shown;
+    viewport()->update();
+}
+
+bool DBGridEh::hasEditButton(const QString& fieldName) const {
+    const int column = indexOfColumn(fieldName);
+    return column >= 0 && columns_[column].editButton;
+}
+
+QRect DBGridEh::editButtonRect(const QRect& cellRect) {
+    const int width = qMin(kEditButtonWidth, cellRect.width() / 2);
+    return QRect(cellRect.right() - width + 1, cellRect.top(), width, cellRect.height());
+}
+
+// ---- column layout ----
+
+QString DBGridEh::layoutName() const {
+    return objectName();
+}
+
+int DBGridEh::layoutColumnCount() const {
+    return columns_.size();
+}
+
+QString DBGridEh::layoutFieldName(int column) const {
+    return column >= 0 && column < columns_.size() ? columns_[column].field : QString();
+}
+
+QVector<int> DBGridEh::layoutValues(int column) const {
+    if (column < 0 || column >= columns_.size()) return {};
+    // Position, width, then: sort marker (none), visible, sort index, drop-down rows,
+    // drop-down width (as the column) and two placement values kept at 0.
+    return {int(order_.indexOf(column)), effectiveWidth(column), 0, 1, 0, kDropDownRows, 0, 0, 0};
+}
+
+void DBGridEh::applyLayout(int column, int position, int width) {
+    if (column < 0 || column >= columns_.size()) return;
+    if (width > 0 && width <= kMaxColumnWidth) columns_[column].width = width;
+    if (position >= 0 && position < columns_.size()) {
+        pins_.insert(column, position);
+        pinOrder_.removeAll(column);
+        pinOrder_.append(column);
+        placePinnedColumns();
+    }
+    applyColumnsToView();
+}
+
+void DBGridEh::placePinnedColumns() {
+    // Stored positions hold whatever order the entries are applied in: each pinned column
+    // takes its slot (the latest pin wins a clash), the others fill the gaps in their order.
+    QVector<int> placement(columns_.size(), -1);
+    QSet<int> placed;
+    for (auto it = pinOrder_.crbegin(); it != pinOrder_.crend(); ++it) {
+        const int position = pins_.value(*it);
+        if (placement[position] < 0) {
+            placement[position] = *it;
+            placed.insert(*it);
+        }
+    }
+    int next = 0;
+    for (int column : order_) {
+        if (placed.contains(column)) continue;
+        while (placement[next] >= 0) ++next;
+        placement[next] = column;
+    }
+    order_ = placement;
+}
+
+QVector<int> DBGridEh::defaultLayoutValues() const {
+    return {verticalHeader()->defaultSectionSize(), 1};
+}
+
+void DBGridEh::updateRowMetrics() {
+    const int height = fontMetrics().height() + kCellPadding;
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(qMin(height, 10));
+    verticalHeader()->setDefaultSectionSize(height);
+    horizontalHeader()->setMinimumHeight(QFontMetrics(titleFont()).height() + kCellPadding);
+}
+
+void DBGridEh::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) updateRowMetrics();
+}
+
+// ---- current row ----
+
+void DBGridEh::followQueryRow(int row) {
+    if (batchDepth_ > 0 || !model_ || row < 0 || row >= model_->rowCount()) return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == row) return;
+    int column = current.isValid() ? current.column() : -1;
+    if (column < 0 || isColumnHidden(column)) {
+        const QVector<int> visible = visibleModelColumns();
+        column = visible.isEmpty() ? 0 : visible.first();
+    }
+    followingQuery_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, column),
+                                      QItemSelectionModel::ClearAndSelect);
+    followingQuery_ = false;
+}
+
+void DBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    indicator_->setCurrentRow(current.isValid() ? current.row() : -1);
+    if (followingQuery_ || batchDepth_ > 0 || !current.isValid()) return;
+    if (previous.isValid() && previous.row() == current.row()) return;
+    moveQueryTo(current.row());
+}
+
+void DBGridEh::moveQueryTo(int row) {
+    dal::Query* q = query();
+    if (!q || !q->isOpen() || q->currentRow() == row) return;
+    try {
+        // The query posts the row being left, or drops it when it is an untouched new row.
+        q->setCurrentRow(row);
+    } catch (const dal::DbError& error) {
+        showError(error.message());
+        // Stay where the query stayed (the failed edit is still pending there).
+        const int back = q->currentRow();
+        QTimer::singleShot(0, this, [this, back] { followQueryRow(back); });
+    }
+}
+
+void DBGridEh::cancelUntouchedInsert() {
+    dal::Query* q = query();
+    if (q && q->isOpen() && q->state() == dal::DataSetState::Insert && !q->isModified()) {
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            // Text typed into an open editor counts as touching the row.
+            commitData(editor);
+            if (q->isModified()) return;
+        }
+        q->cancel();
+    }
+}
+
+void DBGridEh::onFocusChanged(QWidget* old, QWidget* now) {
+    if (!old || !now) return;  // a window losing activation is not leaving the grid
+    const bool wasInside = old == this || isAncestorOf(old);
+    const bool isInside = now == this || isAncestorOf(now);
+    if (!wasInside || isInside) return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    cancelUntouchedInsert();
+}
+
+void DBGridEh::showError(const QString& message) {
+    PromptRequest request;
+    request.icon = QMessageBox::Warning;
+    request.caption = QStringLiteral("警告");
+    request.text = message;
+    showPrompt(this, request);
+}
+
+// ---- keyboard ----
+
+void DBGridEh::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        deleteSelectedRows();
+        return;
+    }
+    if (event->matches(QKeySequence::Find)) {
+        showFindDialog();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cutSelection();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteClipboard();
+        return;
+    }
+    dal::Query* q = query();
+    if (event->key() == Qt::Key_Escape && q && q->isOpen() &&
+        q->state() != dal::DataSetState::Browse) {
+        q->cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && appendOnDown_ &&
+        q && q->isOpen() && currentIndex().row() == model_->rowCount() - 1 &&
+        !(q->state() == dal::DataSetState::Insert && !q->isModified())) {
+        try {
+            q->append();
+        } catch (const dal::DbError& error) {
+            showError(error.message());
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// ---- mouse ----
+
+QPoint DBGridEh::mouseCoord(const QPoint& gridPos) const {
+    int x = -1;
+    int y = -1;
+    const QRect vp = viewport()->geometry();
+    const QHeaderView* vh = verticalHeader();
+    const QHeaderView* hh = horizontalHeader();
+    if (vh->isVisible() && vh->geometry().left() <= gridPos.x() &&
+        gridPos.x() <= vh->geometry().right()) {
+        x = 0;
+    } else if (vp.left() <= gridPos.x() && gridPos.x() <= vp.right()) {
+        const int logical = columnAt(gridPos.x() - vp.left());
+        if (logical >= 0) {
+            const int position = positionOfField(fieldOfModelColumn(logical));
+            if (position >= 0) x = position + 1;
+        }
+    }
+    if (hh->isVisible() && hh->geometry().top() <= gridPos.y() &&
+        gridPos.y() <= hh->geometry().bottom()) {
+        y = 0;
+    } else if (vp.top() <= gridPos.y() && gridPos.y() <= vp.bottom()) {
+        const int row = rowAt(gridPos.y() - vp.top());
+        if (row >= 0) y = row + 1;
+    }
+    return QPoint(x, y);
+}
+
+void DBGridEh::emitMouse(QMouseEvent* event, const QPoint& gridPos, bool doubleClick) {
+    emit mouseDown(event->button(), event->modifiers(), doubleClick, gridPos);
+    if (!doubleClick) return;
+    const QPoint cell = mouseCoord(gridPos);
+    if (cell.x() < 0 || cell.y() < 0) return;
+    emit cellDoubleClicked(cell.x() - 1, cell.y() - 1, fieldAtPosition(cell.x() - 1));
+}
+
+bool DBGridEh::handleEditButtonPress(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return false;
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return false;
+    const QString field = fieldOfModelColumn(index.column());
+    if (!hasEditButton(field) || !editButtonRect(visualRect(index)).contains(pos)) return false;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    setFocus(Qt::MouseFocusReason);
+    setCurrentIndex(index);
+    const dal::Query* q = query();
+    // The handler works on the current row, so only when the row could be made current.
+    if (q && q->currentRow() == index.row()) emit editButtonClicked(field);
+    return true;
+}
+
+void DBGridEh::mousePressEvent(QMouseEvent* event) {
+    if (!handleEditButtonPress(event)) QTableView::mousePressEvent(event);
+    emitMouse(event, viewport()->mapTo(this, event->position().toPoint()), false);
+}
+
+void DBGridEh::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    // The second press on an ellipsis button is not a second click of the button.
+    if (index.isValid() && hasEditButton(fieldOfModelColumn(index.column())) &&
+        editButtonRect(visualRect(index)).contains(pos))
+        return;
+    QTableView::mouseDoubleClickEvent(event);
+    emitMouse(event, viewport()->mapTo(this, pos), true);
+}
+
+bool DBGridEh::eventFilter(QObject* watched, QEvent* event) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if ((press || doubleClick) &&
+        (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = static_cast<QWidget*>(watched);
+        emitMouse(mouse, widget->mapTo(this, mouse->position().toPoint()), doubleClick);
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+// ---- painting ----
+
+void DBGridEh::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!showGrid() || !model_) return;
+    // Vertical cell lines continue below the last row to the bottom of the grid.
+    const int rows = model_->rowCount();
+    int top = 0;
+    if (rows > 0) {
+        const int last = rows - 1;
+        top = rowViewportPosition(last) + rowHeight(last);
+    }
+    const int bottom = viewport()->height();
+    if (top >= bottom) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color =
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this));
+    QPainter painter(viewport());
+    painter.setPen(QPen(color, 0, gridStyle()));
+    for (int mc : visibleModelColumns()) {
+        const int x = columnViewportPosition(mc) + columnWidth(mc) - 1;
+        if (x >= 0 && x < viewport()->width()) painter.drawLine(x, top, x, bottom);
+    }
+}
+
+// ---- deleting ----
+
+QVector<int> DBGridEh::rowsToDelete() const {
+    QVector<int> rows;
+    if (!model_) return rows;
+    QSet<int> seen;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (!seen.contains(row)) {
+                seen.insert(row);
+                rows.append(row);
+            }
+    }
+    if (rows.isEmpty() && currentIndex().isValid()) rows.append(currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void DBGridEh::deleteSelectedRows() {
+    dal::Query* q = query();
+    if (!q || !q->isOpen() || q->isEmpty()) return;
+    QVector<int> rows = rowsToDelete();
+    if (rows.isEmpty()) return;
+    if (canDeleteRows && !canDeleteRows(rows)) return;
+    PromptRequest request;
+    request.icon = QMessageBox::Question;
+    request.caption = QStringLiteral("确认");
+    request.text = QStringLiteral("删除选中的记录吗？");
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    if (showPrompt(this, request) != QMessageBox::Yes) return;
+
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    try {
+        Counter batch(batchDepth_);
+        ControlsPause pause(q);
+        if (q->state() == dal::DataSetState::Insert && rows.contains(q->currentRow())) {
+            // A row still being inserted is simply dropped.
+            rows.removeAll(q->currentRow());
+            q->cancel();
+        }
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+            if (*it >= q->recordCount()) continue;
+            q->setCurrentRow(*it);
+            q->remove();
+        }
+    } catch (const dal::DbError& error) {
+        showError(error.message());
+    }
+    clearSelection();
+    if (q->currentRow() >= 0) followQueryRow(q->currentRow());
+}
+
+// ---- finding ----
+
+bool DBGridEh::findText(const QString& text, bool forward, Qt::CaseSensitivity cs) {
+    if (!model_ || text.isEmpty()) return false;
+    const QVector<int> columns = visibleModelColumns();
+    const int rows = model_->rowCount();
+    const int perRow = columns.size();
+    const qint64 cells = qint64(rows) * perRow;
+    if (cells == 0) return false;
+    qint64 start = -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        const int position = columns.indexOf(current.column());
+        start = qint64(current.row()) * perRow + qMax(position, 0);
+    }
+    for (qint64 step = 1; step <= cells; ++step) {
+        qint64 cell = forward ? start + step : start - step;
+        cell = ((cell % cells) + cells) % cells;
+        const QModelIndex index = model_->index(int(cell / perRow), columns[int(cell % perRow)]);
+        if (index.data(Qt::DisplayRole).toString().contains(text, cs)) {
+            setCurrentIndex(index);
+            scrollTo(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DBGridEh::showFindDialog() {
+    if (!findDialog_) findDialog_ = new GridFindDialog(this);
+    findDialog_->show();
+    findDialog_->raise();
+    findDialog_->activateWindow();
+}
+
+// ---- clipboard ----
+
+void DBGridEh::copySelection() {
+    if (!model_) return;
+    QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty() && currentIndex().isValid())
+        selection.select(currentIndex(), currentIndex());
+    if (selection.isEmpty()) return;
+    QSet<int> rowSet;
+    QSet<int> columnSet;
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) rowSet.insert(row);
+        for (int column = range.left(); column <= range.right(); ++column) columnSet.insert(column);
+    }
+    QVector<int> rows(rowSet.begin(), rowSet.end());
+    std::sort(rows.begin(), rows.end());
+    QVector<int> columns;
+    for (int mc : visibleModelColumns())
+        if (columnSet.contains(mc)) columns.append(mc);
+    QString text;
+    for (int row : rows) {
+        QStringList cells;
+        for (int column : columns) {
+            const QModelIndex index = model_->index(row, column);
+            // The shown text only, so a masked value stays masked.
+            cells.append(selection.contains(index) ? index.data(Qt::DisplayRole).toString()
+                                                   : QString());
+        }
+        text += cells.join(QChar('\t'));
+        text += QChar('\n');
+    }
+    QApplication::clipboard()->setText(text);
+}
+
+bool DBGridEh::writeCell(const QModelIndex& index, const QString& text) {
+    if (!(model_->flags(index) & Qt::ItemIsEditable)) return true;
+    if (index.data(Qt::EditRole).toString() == text) return true;
+    if (currentIndex().row() != index.row()) {
+        setCurrentIndex(index);
+        if (query()->currentRow() != index.row()) return false;
+    }
+    return model_->setData(index, text, Qt::EditRole);
+}
+
+void DBGridEh::cutSelection() {
+    if (!model_) return;
+    copySelection();
+    QModelIndexList cells = selectedIndexes();
+    if (cells.isEmpty() && currentIndex().isValid()) cells.append(currentIndex());
+    std::sort(cells.begin(), cells.end());
+    const QModelIndex keep = currentIndex();
+    for (const QModelIndex& index : cells)
+        if (!writeCell(index, QString())) break;
+    if (keep.isValid()) setCurrentIndex(keep);
+}
+
+void DBGridEh::pasteClipboard() {
+    const QModelIndex start = currentIndex();
+    if (!model_ || !start.isValid()) return;
+    const QVector<int> columns = visibleModelColumns();
+    const int firstPosition = columns.indexOf(start.column());
+    if (firstPosition < 0) return;
+    const QStringList lines = splitClipboardRows(QApplication::clipboard()->text());
+    for (int i = 0; i < lines.size(); ++i) {
+        const int row = start.row() + i;
+        if (row >= model_->rowCount()) break;
+        const QStringList cells = lines[i].split(QChar('\t'));
+        for (int j = 0; j < cells.size() && firstPosition + j < columns.size(); ++j) {
+            if (!writeCell(model_->index(row, columns[firstPosition + j]), cells[j])) return;
+        }
+    }
+}
+
+}  // namespace controls

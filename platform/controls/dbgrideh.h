@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+#include <QVector>
+#include <functional>
+
+#include "controls/columnlayout.h"
+#include "dal/querymodel.h"
+
+namespace controls {
+
+class GridDelegate;
+class GridFindDialog;
+class IndicatorHeader;
+
+// The data-bound grid: a table view over a query's model adapter that shows only its configured
+// columns, numbers and marks rows in an indicator column, stripes even rows, edits in place and
+// keeps the query's current row and its own in step. Its column order and widths are kept here,
+// not only in the header, so they survive the query being closed and reopened.
+class DBGridEh : public QTableView, public ColumnLayout {
+    Q_OBJECT
+public:
+    explicit DBGridEh(QWidget* parent = nullptr);
+    ~DBGridEh() override;
+
+    // The background of even rows (2nd, 4th, ... counted from 1).
+    static QColor evenRowColor() { return QColor(204, 251, 206); }
+
+    void setDataSource(dal::QueryModel* model);
+    dal::QueryModel* dataSource() const;
+    dal::Query* query() const;
+
+    // Columns in designed order, by field name; fields not listed stay hidden. With no column
+    // configured, every field of the query is shown.
+    void setColumns(const QStringList& fieldNames);
+    void addColumn(const QString& fieldName);
+    QStringList columnFields() const;                     // designed order
+    QStringList visibleFields() const;                    // display order
+    QString fieldAtPosition(int position) const;          // display order, 0 = leftmost data column
+    int positionOfField(const QString& fieldName) const;  // -1 when not a column
+    int widthOfField(const QString& fieldName) const;     // pixels; -1 when not a column
+
+    // Editable drop-down of fixed choices for a column's cells.
+    void setPickList(const QString& fieldName, const QStringList& items);
+    QStringList pickList(const QString& fieldName) const;
+    // An ellipsis button in every cell of the column; a click makes the row current and emits
+    // editButtonClicked.
+    void setEditButton(const QString& fieldName, bool shown = true);
+    bool hasEditButton(const QString& fieldName) const;
+    // Width of the ellipsis button inside a cell rectangle (0 when the cell is too narrow).
+    static QRect editButtonRect(const QRect& cellRect);
+
+    // Down on the last row appends a new row (cancelled again if left untouched).
+    void setAppendOnDown(bool on) { appendOnDown_ = on; }
+    bool appendOnDown() const { return appendOnDown_; }
+
+    // Cell under a point of the grid widget in grid coordinates: x = column (0 = indicator,
+    // 1.. = data columns in display order), y = row (0 = title row, 1.. = data rows).
+    // A coordinate is -1 where the point is outside every cell.
+    QPoint mouseCoord(const QPoint& gridPos) const;
+
+    // Consulted with the rows about to be deleted by the grid's own delete shortcut, before the
+    // confirmation is asked; false refuses the deletion (the hook tells the user why).
+    std::function<bool(const QVector<int>& rows)> canDeleteRows;
+
+    // Asks "删除选中的记录吗？" and deletes the selected rows (or the current one) on Yes.
+    void deleteSelectedRows();
+    // Rows the delete shortcut would remove: those with a selected cell, else the current one.
+    QVector<int> rowsToDelete() const;
+
+    // Moves to the next (or previous) cell whose shown text contains text, wrapping around.
+    bool findText(const QString& text, bool forward, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+    void showFindDialog();
+    GridFindDialog* findDialog() const { return findDialog_; }
+
+    void copySelection();
+    void cutSelection();
+    void pasteClipboard();
+
+    // Column layout as kept in the settings file.
+    QString layoutName() const override;
+    int layoutColumnCount() const override;
+    QString layoutFieldName(int column) const override;
+    QVector<int> layoutValues(int column) const override;
+    void applyLayout(int column, int position, int width) override;
+    QVector<int> defaultLayoutValues() const override;
+
+    int modelColumnOf(const QString& fieldName) const;  // -1 when absent
+    QString fieldOfModelColumn(int modelColumn) const;
+
+signals:
+    // Every mouse press on the grid (cells, titles, indicator), position in grid coordinates.
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick,
+                   const QPoint& pos);
+    // A double click on a cell: position -1 for the indicator column, row -1 for the title row.
+    void cellDoubleClicked(int position, int row, const QString& fieldName);
+    void editButtonClicked(const QString& fieldName);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    struct Column {
+        QString field;
+        int width = 0;  // 0 = from the field's display width
+        QStringList pickList;
+        bool editButton = false;
+    };
+
+    int indexOfColumn(const QString& fieldName) const;
+    int defaultWidth(const QString& fieldName) const;
+    int effectiveWidth(int column) const;
+    void applyColumnsToView();
+    void readOrderFromHeader();
+    void placePinnedColumns();
+    void onModelReset();
+    void onSectionMoved();
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void followQueryRow(int row);
+    void moveQueryTo(int row);
+    void cancelUntouchedInsert();
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void showError(const QString& message);
+    void emitMouse(QMouseEvent* event, const QPoint& gridPos, bool doubleClick);
+    bool handleEditButtonPress(QMouseEvent* event);
+    bool writeCell(const QModelIndex& index, const QString& text);
+    QVector<int> visibleModelColumns() const;  // display order
+    void updateRowMetrics();
+
+    QPointer<dal::QueryModel> model_;
+    QVector<Column> columns_;
+    QVector<int> order_;     // indices into columns_, in display order
+    QHash<int, int> pins_;   // column -> position asked for by applyLayout
+    QVector<int> pinOrder_;  // columns in the order they were pinned
+    GridDelegate* delegate_ = nullptr;
+    IndicatorHeader* indicator_ = nullptr;
+    GridFindDialog* findDialog_ = nullptr;
+    bool syncing_ = false;
+    bool followingQuery_ = false;
+    bool appendOnDown_ = true;
+    int batchDepth_ = 0;
+};
+
+}  // namespace controls
