@@ -1,5 +1,6 @@
 #include "data/uDataModule.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -180,7 +181,13 @@ void TDM::OpenDatabase(const QString& fileName) {
     dbFunc_->SetConnection(conn.get(), DbTypeAccess);
     attachHandlers();
     try {
-        if (QFileInfo::exists(fileName)) {
+        const QFileInfo info(fileName);
+        if (info.exists()) {
+            // The engine would take an empty file for a new database and write into it; it is
+            // no data file of ours, so it is refused like any other damaged file.
+            if (info.isFile() && info.size() == 0)
+                throw dal::DbError(QStringLiteral("数据库文件为空，无法打开：%1")
+                                       .arg(QDir::toNativeSeparators(fileName)));
             dbFunc_->Connect(fileName, kDbVersion);
             UpgradeDatabase();
         } else {

@@ -165,13 +165,17 @@ TEST_F(DataModuleTest, AnExistingFileThatDoesNotOpenIsNeverReplaced) {
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write("SQLite format 3 but not really\n" + QByteArray(5000, '\x07'));
          }},
+        {"empty file",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         c.make();
         const QByteArray before = fileBytes(path);
-        ASSERT_FALSE(before.isEmpty());
         TDM module;
         EXPECT_THROW(module.OpenDatabase(path), dal::DbError);
         EXPECT_EQ(fileBytes(path), before);
@@ -179,6 +183,20 @@ TEST_F(DataModuleTest, AnExistingFileThatDoesNotOpenIsNeverReplaced) {
         EXPECT_EQ(module.DBFunc(), nullptr);
         module.CloseDatabase();  // nothing to do after a failed open
     }
+}
+
+TEST_F(DataModuleTest, ALockedFileFailsToOpenAndStaysAsItIs) {
+    dm.OpenDatabase(path);
+    dm.CloseDatabase();
+    const QByteArray before = fileBytes(path);
+    RawDb& other = raw();
+    other.rows("begin exclusive");
+    TDM module;
+    module.conn->setCommandTimeout(1);
+    EXPECT_THROW(module.OpenDatabase(path), dal::DbError);
+    other.rows("rollback");
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(folderEntries(dataDir), QStringList{"data.db"});
 }
 
 TEST_F(DataModuleTest, FailedCreationLeavesNoFileBehind) {
