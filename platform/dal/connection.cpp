@@ -34,8 +34,8 @@ sqlite3* openKeyed(const QString& path, const QByteArray& key, int timeoutSecond
                                    SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) detail::throwEngineError(guard.db, rc, path);
     sqlite3_extended_result_codes(guard.db, 0);
-    if (sqlite3_key(guard.db, key.constData(), key.size()) != SQLITE_OK)
-        detail::throwEngineError(guard.db, SQLITE_ERROR, path);
+    if (key.isEmpty() || sqlite3_key(guard.db, key.constData(), key.size()) != SQLITE_OK)
+        throw DbError(QStringLiteral("无法设置数据库密钥：") + path);
     sqlite3_busy_timeout(guard.db, timeoutSeconds * 1000);
     {
         // Without the cipher the file would be read and written in clear.

@@ -292,6 +292,7 @@ QVariant Query::Private::normalize(const FieldDef& f, const QVariant& v) const {
 
 void Query::Private::removeVisible(int visibleRow) {
     const int index = visible[size_t(visibleRow)];
+    if (notify()) emit q->rowAboutToBeRemoved(visibleRow);
     rows.erase(rows.begin() + index);
     visible.erase(visible.begin() + visibleRow);
     for (int& i : visible)

@@ -109,6 +109,7 @@ public:
 signals:
     void dataReset();  // rows, fields or visibility changed wholesale
     void rowsAppended(int first, int last);
+    void rowAboutToBeRemoved(int row);  // the row is still there; rowRemoved follows
     void rowRemoved(int row);
     void rowChanged(int row);  // values of a visible row changed
     void currentRowChanged(int row);

@@ -27,16 +27,22 @@ QueryModel::QueryModel(Query* query, QObject* parent) : QAbstractTableModel(pare
         rows_ += last - first + 1;
         endInsertRows();
     });
-    connect(query_, &Query::rowRemoved, this, [this](int row) {
-        if (row < 0 || row >= rows_ || rows_ - 1 != query_->recordCount()) {
+    // Removal is announced before the row goes, so views still read the rows they know.
+    connect(query_, &Query::rowAboutToBeRemoved, this, [this](int row) {
+        removing_ = row >= 0 && row < rows_;
+        if (removing_) beginRemoveRows({}, row, row);
+    });
+    connect(query_, &Query::rowRemoved, this, [this](int) {
+        if (removing_) {
+            removing_ = false;
+            --rows_;
+            endRemoveRows();
+        }
+        if (rows_ != query_->recordCount()) {
             beginResetModel();
             rows_ = query_->recordCount();
             endResetModel();
-            return;
         }
-        beginRemoveRows({}, row, row);
-        --rows_;
-        endRemoveRows();
     });
     connect(query_, &Query::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rows_ && columns_ > 0)

@@ -40,6 +40,7 @@ private:
     QString lastError_;
     int rows_ = 0;  // as last announced to views
     int columns_ = 0;
+    bool removing_ = false;
 };
 
 }  // namespace dal

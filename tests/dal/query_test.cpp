@@ -1,0 +1,573 @@
+#include "dal/query.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSignalSpy>
+
+#include "dal/dberror.h"
+#include "dalfixture.h"
+
+namespace {
+
+using dal::DataSetState;
+using dal::LockType;
+using daltest::fileBytes;
+using daltest::RawDb;
+
+class QueryTest : public daltest::DalTest {};
+class QueryBothLocks : public daltest::DalTest, public ::testing::WithParamInterface<LockType> {
+protected:
+    // Makes what the query holds reach the file, whichever lock type it has.
+    void flush(dal::Query& q) {
+        if (q.lockType() == LockType::BatchOptimistic) q.updateBatch();
+    }
+};
+
+TEST_F(QueryTest, FieldDefinitionsComeFromTheTableAndTheOwner) {
+    dal::Query q(&conn);
+    dal::FieldDef user;
+    user.name = QStringLiteral("ACCTUSER");  // matched by name in any case
+    user.label = QStringLiteral("用户");
+    user.displayWidth = 10;
+    q.defineField(user);
+    dal::FieldDef created;
+    created.name = QStringLiteral("createdate");
+    created.displayFormat = QStringLiteral("YYYY-MM-DD");
+    q.defineField(created);
+    q.setSql(QStringLiteral("select * from acctinfo where 1=2"));
+    q.open();
+
+    ASSERT_EQ(q.fieldCount(), 10);
+    struct Expect {
+        const char* name;
+        dal::FieldType type;
+        int size;
+        bool readOnly;
+    };
+    const Expect expected[] = {
+        {"id", dal::FieldType::Integer, 0, true},
+        {"userid", dal::FieldType::Text, 50, false},
+        {"accttype", dal::FieldType::Text, 50, false},
+        {"acctname", dal::FieldType::Text, 50, false},
+        {"acctuser", dal::FieldType::Text, 50, false},
+        {"acctpwd", dal::FieldType::Text, 50, false},
+        {"accturl", dal::FieldType::Memo, 0, false},
+        {"note", dal::FieldType::Memo, 0, false},
+        {"recno", dal::FieldType::Integer, 0, false},
+        {"createdate", dal::FieldType::DateTime, 0, false},
+    };
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const dal::FieldDef& f = q.field(i);
+        EXPECT_EQ(f.name, QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(f.type, expected[i].type);
+        EXPECT_EQ(f.size, expected[i].size);
+        EXPECT_EQ(f.readOnly, expected[i].readOnly);
+    }
+    EXPECT_TRUE(q.field(0).primaryKey);
+    EXPECT_TRUE(q.field(0).autoIncrement);
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("RecNo")), 8);
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("nosuch")), -1);
+
+    // The owner's settings survive a reopen on another statement.
+    q.close();
+    q.setSql(QStringLiteral("select acctuser, createdate, acctname from acctinfo"));
+    q.open();
+    EXPECT_EQ(q.field(0).title(), QStringLiteral("用户"));
+    EXPECT_EQ(q.field(0).displayWidth, 10);
+    EXPECT_EQ(q.field(0).size, 50);
+    EXPECT_EQ(q.field(1).displayFormat, QStringLiteral("YYYY-MM-DD"));
+    EXPECT_EQ(q.field(2).title(), QStringLiteral("acctname"));
+}
+
+TEST_F(QueryTest, NavigationAndDisplayText) {
+    addAccount(QStringLiteral("a"), QStringLiteral("secret"));
+    addAccount(QStringLiteral("b"), QStringLiteral(""));
+    addAccount(QStringLiteral("c"), QStringLiteral("x"));
+    conn.execute(QStringLiteral("update acctinfo set createdate='2023-04-05 06:07:08'"));
+
+    dal::Query q(&conn);
+    dal::FieldDef pwd;
+    pwd.name = QStringLiteral("acctpwd");
+    pwd.getText = [](const QVariant& v) {
+        return v.toString().isEmpty() ? QString() : QStringLiteral("***");
+    };
+    q.defineField(pwd);
+    dal::FieldDef created;
+    created.name = QStringLiteral("createdate");
+    created.displayFormat = QStringLiteral("YYYY-MM-DD");
+    q.defineField(created);
+    q.setSql(QStringLiteral("select * from acctinfo where acctuser<>? order by id"),
+             {QStringLiteral("zz")});
+    EXPECT_EQ(q.state(), DataSetState::Inactive);
+    q.open();
+    EXPECT_EQ(q.state(), DataSetState::Browse);
+
+    QStringList seen;
+    for (q.first(); !q.eof(); q.next()) seen << q.text(QStringLiteral("acctuser"));
+    EXPECT_EQ(seen, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(q.currentRow(), 2);
+
+    const int pwdField = q.fieldIndex(QStringLiteral("acctpwd"));
+    EXPECT_EQ(q.displayText(0, pwdField), QStringLiteral("***"));
+    EXPECT_EQ(q.displayText(1, pwdField), QString());
+    EXPECT_EQ(q.value(0, pwdField).toString(), QStringLiteral("secret"));
+    EXPECT_EQ(q.displayText(0, q.fieldIndex(QStringLiteral("createdate"))),
+              QStringLiteral("2023-04-05"));
+    EXPECT_EQ(q.displayText(0, q.fieldIndex(QStringLiteral("recno"))), QStringLiteral("0"));
+    EXPECT_EQ(q.displayText(0, q.fieldIndex(QStringLiteral("note"))), QString());
+
+    EXPECT_TRUE(q.locate(QStringLiteral("acctuser"), QStringLiteral("b")));
+    EXPECT_EQ(q.currentRow(), 1);
+    EXPECT_FALSE(q.locate(QStringLiteral("acctuser"), QStringLiteral("B")));
+    EXPECT_EQ(q.currentRow(), 1);
+    q.last();
+    EXPECT_EQ(q.currentRow(), 2);
+    q.prior();
+    EXPECT_EQ(q.currentRow(), 1);
+    EXPECT_THROW(q.value(QStringLiteral("nosuch")), dal::DbError);
+
+    q.close();
+    EXPECT_EQ(q.recordCount(), 0);
+    EXPECT_TRUE(q.eof());
+    q.setSql(QStringLiteral("select * from acctinfo where 1=2"));
+    q.open();
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.currentRow(), -1);
+}
+
+TEST_P(QueryBothLocks, InsertEditDeleteReachTheFile) {
+    const qlonglong keep = addAccount(QStringLiteral("keep"));
+    const qlonglong gone = addAccount(QStringLiteral("gone"));
+    auto q = openAccounts(GetParam());
+
+    // Insert: key and createdate come back from the file.
+    q->append();
+    EXPECT_EQ(q->state(), DataSetState::Insert);
+    EXPECT_EQ(q->currentRow(), 2);
+    q->setValue(QStringLiteral("acctuser"), QStringLiteral("new"));
+    q->setValue(QStringLiteral("recno"), QStringLiteral("3"));  // text typed into a number
+    q->post();
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+
+    // Edit, then cancel another edit.
+    ASSERT_TRUE(q->locate(QStringLiteral("id"), keep));
+    q->edit();
+    q->setValue(QStringLiteral("acctname"), QStringLiteral("edited"));
+    EXPECT_TRUE(q->isModified());
+    q->post();
+    q->edit();
+    q->setValue(QStringLiteral("acctname"), QStringLiteral("dropped"));
+    q->cancel();
+    EXPECT_EQ(q->value(QStringLiteral("acctname")).toString(), QStringLiteral("edited"));
+
+    ASSERT_TRUE(q->locate(QStringLiteral("id"), gone));
+    q->remove();
+    EXPECT_EQ(q->recordCount(), 2);
+    flush(*q);
+    EXPECT_FALSE(q->hasCachedChanges());
+
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select acctuser from acctinfo order by id")),
+              (QVariantList{QStringLiteral("keep"), QStringLiteral("new")}));
+    EXPECT_EQ(raw.scalar(QStringLiteral("select acctname from acctinfo where acctuser='keep'")),
+              QVariant(QStringLiteral("edited")));
+    EXPECT_EQ(raw.scalar(QStringLiteral("select typeof(recno) from acctinfo where acctuser='new'")),
+              QVariant(QStringLiteral("integer")));
+
+    ASSERT_TRUE(q->locate(QStringLiteral("acctuser"), QStringLiteral("new")));
+    const QVariant id = q->value(QStringLiteral("id"));
+    EXPECT_EQ(id, raw.scalar(QStringLiteral("select id from acctinfo where acctuser='new'")));
+    EXPECT_GT(id.toLongLong(), gone);
+    const QDateTime created = QDateTime::fromString(
+        q->value(QStringLiteral("createdate")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(created.isValid());
+    EXPECT_LT(qAbs(created.secsTo(QDateTime::currentDateTime())), 120);
+
+    // What came back matches the file, so a later change does not see a false conflict.
+    q->edit();
+    q->setValue(QStringLiteral("recno"), 4);
+    q->setValue(QStringLiteral("acctpwd"), QStringLiteral("p2"));
+    q->post();
+    EXPECT_NO_THROW(flush(*q));
+    EXPECT_EQ(raw.scalar(QStringLiteral("select recno from acctinfo where acctuser='new'")),
+              QVariant(qlonglong(4)));
+}
+
+TEST_P(QueryBothLocks, AwkwardTextRoundTripsExactly) {
+    const QStringList texts = {
+        QStringLiteral("O'Brien's"),
+        QStringLiteral("say \"hi\" `tick` [br]"),
+        QString::fromUtf16(u"nul\0inside", 10),
+        QStringLiteral("🔑🔒 emoji"),
+        QStringLiteral("邮件论坛 银行股票"),
+        QStringLiteral("line\r\nbreak\ttab \\ back"),
+        QStringLiteral("'; drop table acctinfo; --"),
+        QString(50, QChar(0x5BC6)),  // exactly the field size in Chinese characters
+        QStringLiteral(""),
+    };
+    {
+        auto q = openAccounts(GetParam());
+        for (const QString& t : texts) {
+            q->append();
+            q->setValue(QStringLiteral("acctuser"), t);
+            q->setValue(QStringLiteral("note"), t + t);
+            q->post();
+        }
+        flush(*q);
+    }
+    dal::Connection other;
+    other.open(path, daltest::testKey());
+    dal::Query q(&other);
+    q.setSql(QStringLiteral("select acctuser, note from acctinfo order by id"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(q.value(i, 0).toString(), texts[i]);
+        EXPECT_EQ(q.value(i, 0).toString().size(), texts[i].size());
+        EXPECT_EQ(q.value(i, 1).toString(), texts[i] + texts[i]);
+    }
+    // The empty text stays an empty text, not NULL.
+    EXPECT_TRUE(q.value(texts.size() - 1, 0).isValid());
+}
+
+TEST_P(QueryBothLocks, RefusedValuesChangeNothing) {
+    addAccount(QStringLiteral("u"));
+    dal::Query q(&conn);
+    q.setLockType(GetParam());
+    dal::FieldDef user;
+    user.name = QStringLiteral("acctuser");
+    user.label = QStringLiteral("用户");
+    q.defineField(user);
+    q.setSql(QStringLiteral("select * from acctinfo"));
+    q.open();
+
+    struct Case {
+        const char* what;
+        const char* field;
+        QVariant value;
+        QString message;
+    };
+    const Case cases[] = {
+        {"51 characters", "acctuser", QString(51, u'x'),
+         QStringLiteral("“用户”最多只能输入 50 个字符")},
+        {"51 Chinese characters", "acctuser", QString(51, QChar(0x7528)),
+         QStringLiteral("“用户”最多只能输入 50 个字符")},
+        {"emoji count as two", "acctpwd", QString(45, u'a') + QStringLiteral("🔑🔑🔑"),
+         QStringLiteral("“acctpwd”最多只能输入 50 个字符")},
+        {"read-only key", "id", 99, QStringLiteral("“id”是只读的，不能修改")},
+        {"not a whole number", "recno", QStringLiteral("12a"),
+         QStringLiteral("“recno”只能输入整数")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariant before = q.value(QString::fromLatin1(c.field));
+        try {
+            q.setValue(QString::fromLatin1(c.field), c.value);
+            ADD_FAILURE() << "accepted";
+        } catch (const dal::DbError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(q.state(), DataSetState::Browse);
+        EXPECT_EQ(q.value(QString::fromLatin1(c.field)), before);
+    }
+    q.setValue(QStringLiteral("acctuser"), QString(50, QChar(0x7528)));  // the limit itself fits
+    EXPECT_EQ(q.state(), DataSetState::Edit);
+    q.cancel();
+
+    // Setting the value a field already has marks nothing.
+    q.setValue(QStringLiteral("acctuser"), QStringLiteral("u"));
+    q.setValue(QStringLiteral("recno"), 0);
+    EXPECT_EQ(q.state(), DataSetState::Browse);
+    EXPECT_FALSE(q.isModified());
+    EXPECT_FALSE(q.hasCachedChanges());
+}
+
+// Moving away posts an edit; a new row left untouched simply disappears.
+TEST_P(QueryBothLocks, MovingPostsThePendingEdit) {
+    addAccount(QStringLiteral("a"));
+    addAccount(QStringLiteral("b"));
+    auto q = openAccounts(GetParam());
+    q->setValue(QStringLiteral("acctname"), QStringLiteral("moved"));
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    q->setCurrentRow(1);
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+    EXPECT_EQ(q->value(0, q->fieldIndex(QStringLiteral("acctname"))).toString(),
+              QStringLiteral("moved"));
+
+    q->append();
+    EXPECT_EQ(q->recordCount(), 3);
+    q->first();
+    EXPECT_EQ(q->recordCount(), 2);
+    EXPECT_EQ(q->currentRow(), 0);
+
+    q->append();
+    q->setValue(QStringLiteral("acctuser"), QStringLiteral("c"));
+    q->setCurrentRow(0);
+    EXPECT_EQ(q->recordCount(), 3);
+    flush(*q);
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select acctname from acctinfo where acctuser='a'")),
+              QVariantList{QStringLiteral("moved")});
+    EXPECT_EQ(raw.column(QStringLiteral("select count(*) from acctinfo")),
+              QVariantList{qlonglong(3)});
+}
+
+TEST_P(QueryBothLocks, BeforePostMaySetValuesAndBeforeCloseMayRefuse) {
+    auto q = openAccounts(GetParam());
+    q->beforePost = [](dal::Query& query) {
+        query.setValue(QStringLiteral("userid"), QStringLiteral("OWNER"));
+    };
+    q->append();
+    q->setValue(QStringLiteral("acctuser"), QStringLiteral("x"));
+    q->post();
+    EXPECT_EQ(q->value(QStringLiteral("userid")).toString(), QStringLiteral("OWNER"));
+
+    q->beforeClose = [](dal::Query&) { throw dal::DbError(QStringLiteral("保存失败")); };
+    q->setValue(QStringLiteral("acctname"), QStringLiteral("pending"));
+    EXPECT_THROW(q->close(), dal::DbError);
+    EXPECT_TRUE(q->isOpen());
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    EXPECT_EQ(q->value(QStringLiteral("acctname")).toString(), QStringLiteral("pending"));
+    q->post();
+    flush(*q);
+    q->beforeClose = nullptr;
+    q->close();
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select userid || '/' || acctname from acctinfo")),
+              QVariantList{QStringLiteral("OWNER/pending")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, QueryBothLocks,
+                         ::testing::Values(LockType::Optimistic, LockType::BatchOptimistic),
+                         [](const auto& info) {
+                             return info.param == LockType::Optimistic ? "Optimistic"
+                                                                       : "BatchOptimistic";
+                         });
+
+TEST_F(QueryTest, BatchCachesUntilUpdateBatch) {
+    const qlonglong a = addAccount(QStringLiteral("a"));
+    addAccount(QStringLiteral("b"));
+    auto q = openAccounts(LockType::BatchOptimistic);
+    const QByteArray before = fileBytes(path);
+
+    q->setValue(QStringLiteral("acctname"), QStringLiteral("A2"));
+    q->post();
+    q->next();
+    q->remove();
+    q->append();
+    q->setValue(QStringLiteral("acctuser"), QStringLiteral("c"));
+    q->post();
+    q->append();  // inserted and deleted inside the cache: never reaches the file
+    q->setValue(QStringLiteral("acctuser"), QStringLiteral("d"));
+    q->post();
+    q->remove();
+    EXPECT_TRUE(q->hasCachedChanges());
+    EXPECT_EQ(fileBytes(path), before);
+
+    q->updateBatch();
+    EXPECT_FALSE(q->hasCachedChanges());
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select acctuser || ':' || ifnull(acctname, '-') from "
+                                        "acctinfo order by id")),
+              (QVariantList{QStringLiteral("a:A2"), QStringLiteral("c:-")}));
+    EXPECT_EQ(raw.column(QStringLiteral("select acctuser from acctinfo where acctname is null")),
+              (QVariantList{QStringLiteral("c")}));
+    ASSERT_TRUE(q->locate(QStringLiteral("acctuser"), QStringLiteral("c")));
+    EXPECT_GT(q->value(QStringLiteral("id")).toLongLong(), a);
+    EXPECT_FALSE(q->value(QStringLiteral("createdate")).toString().isEmpty());
+    q->updateBatch();  // nothing left: writes nothing
+    EXPECT_EQ(raw.scalar(QStringLiteral("select count(*) from acctinfo")), QVariant(qlonglong(2)));
+}
+
+// A batch that fails half-way writes nothing and keeps every cached change, values and
+// originals alike, so that the same batch succeeds once the cause is gone.
+TEST_F(QueryTest, FailedBatchKeepsTheCacheForARetry) {
+    conn.execute(QStringLiteral("create unique index ux_name on acctinfo(acctname)"));
+    const qlonglong a = addAccount(QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("na"));
+    const qlonglong b = addAccount(QStringLiteral("b"), QStringLiteral("p"), QStringLiteral("nb"));
+    const qlonglong c = addAccount(QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("nc"));
+    const qlonglong d = addAccount(QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("nd"));
+    auto q = openAccounts(LockType::BatchOptimistic);
+    auto change = [&](qlonglong id, const char* field, const QString& v) {
+        ASSERT_TRUE(q->locate(QStringLiteral("id"), id));
+        q->setValue(QString::fromLatin1(field), v);
+        q->post();
+    };
+    change(a, "acctpwd", QStringLiteral("pa"));
+    change(b, "acctpwd", QStringLiteral("pb"));      // another copy changes this row meanwhile
+    change(c, "acctname", QStringLiteral("taken"));  // another copy takes this name meanwhile
+    ASSERT_TRUE(q->locate(QStringLiteral("id"), d));
+    q->remove();
+    q->append();
+    q->setValue(QStringLiteral("acctuser"), QStringLiteral("e"));
+    q->post();
+
+    RawDb other(path);
+    ASSERT_EQ(other.exec("update acctinfo set acctpwd='other' where acctuser='b'"), SQLITE_OK);
+    ASSERT_EQ(other.exec("insert into acctinfo(acctuser, acctname) values('x', 'taken')"),
+              SQLITE_OK);
+
+    auto snapshot = [&] {
+        QStringList out;
+        for (int r = 0; r < q->recordCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < q->fieldCount(); ++f) cells << q->displayText(r, f);
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    const QStringList cached = snapshot();
+    const QByteArray file = fileBytes(path);
+
+    try {
+        q->updateBatch();
+        FAIL() << "wrote over another copy's change";
+    } catch (const dal::ConflictError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("其他用户或程序"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("保留"))) << e.what();
+    }
+    EXPECT_EQ(fileBytes(path), file);
+    EXPECT_EQ(snapshot(), cached);
+    EXPECT_TRUE(q->hasCachedChanges());
+
+    // The other copy puts the row back; now the unique name stops the batch, later in it.
+    ASSERT_EQ(other.exec("update acctinfo set acctpwd='p' where acctuser='b'"), SQLITE_OK);
+    const QByteArray file2 = fileBytes(path);
+    try {
+        q->updateBatch();
+        FAIL() << "broke the unique index";
+    } catch (const dal::ConflictError&) {
+        FAIL() << "not a conflict";
+    } catch (const dal::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("UNIQUE"))) << e.what();
+    }
+    EXPECT_EQ(fileBytes(path), file2);
+    EXPECT_EQ(snapshot(), cached);
+
+    ASSERT_EQ(other.exec("delete from acctinfo where acctuser='x'"), SQLITE_OK);
+    q->updateBatch();
+    EXPECT_FALSE(q->hasCachedChanges());
+    EXPECT_EQ(other.column(QStringLiteral("select acctuser || ':' || acctname || ':' || acctpwd "
+                                          "from acctinfo where acctname is not null order by id")),
+              (QVariantList{QStringLiteral("a:na:pa"), QStringLiteral("b:nb:pb"),
+                            QStringLiteral("c:taken:p")}));
+    EXPECT_EQ(
+        other.column(QStringLiteral("select count(*) from acctinfo where acctuser in ('d','e')")),
+        QVariantList{qlonglong(1)});
+}
+
+TEST_F(QueryTest, TwoCopiesEditingTheSameRow) {
+    const qlonglong id = addAccount(QStringLiteral("u"), QStringLiteral("p"), QVariant());
+    dal::Connection second;
+    second.open(path, daltest::testKey());
+    auto mine = openAccounts(LockType::Optimistic);
+    dal::Query theirs(&second);
+    theirs.setSql(QStringLiteral("select * from acctinfo"));
+    theirs.open();
+
+    theirs.setValue(QStringLiteral("acctpwd"), QStringLiteral("theirs"));
+    theirs.post();
+
+    // A column the other copy did not touch, whose original is NULL: no false conflict.
+    mine->setValue(QStringLiteral("acctname"), QStringLiteral("mine"));
+    EXPECT_NO_THROW(mine->post());
+
+    mine->setValue(QStringLiteral("acctpwd"), QStringLiteral("mine"));
+    EXPECT_THROW(mine->post(), dal::ConflictError);
+    EXPECT_EQ(mine->state(), DataSetState::Edit);  // the edit is kept for the user
+    EXPECT_EQ(mine->value(QStringLiteral("acctpwd")).toString(), QStringLiteral("mine"));
+    mine->cancel();
+
+    RawDb raw(path);
+    EXPECT_EQ(raw.scalar(QStringLiteral("select acctname || '/' || acctpwd from acctinfo")),
+              QVariant(QStringLiteral("mine/theirs")));
+
+    // A row deleted by the other copy cannot be deleted or changed again.
+    theirs.remove();
+    EXPECT_THROW(mine->remove(), dal::ConflictError);
+    EXPECT_EQ(mine->recordCount(), 1);
+    EXPECT_TRUE(mine->locate(QStringLiteral("id"), id));
+}
+
+TEST_F(QueryTest, FilterHidesEmptyRowsAndTheirChangesStayCached) {
+    addAccount(QStringLiteral("a"));
+    const qlonglong blank = addAccount(QStringLiteral(""));
+    addAccount(QStringLiteral("b"));
+    conn.execute(QStringLiteral("update acctinfo set acctuser=null where acctuser='b'"));
+    auto q = openAccounts(LockType::BatchOptimistic);
+    ASSERT_EQ(q->recordCount(), 3);
+
+    // Change every row, then write only the rows that pass the filter.
+    for (q->first(); !q->eof(); q->next()) {
+        q->setValue(QStringLiteral("recno"), q->currentRow() + 10);
+        q->post();
+    }
+    q->setFilter(QStringLiteral(" acctuser <> '' "));
+    EXPECT_EQ(q->recordCount(), 3);  // not applied until switched on
+    QSignalSpy resets(q.get(), &dal::Query::dataReset);
+    q->setFiltered(true);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(q->recordCount(), 1);
+    EXPECT_EQ(q->currentRow(), 0);
+    q->updateBatch();
+    q->setFiltered(false);
+    EXPECT_EQ(q->recordCount(), 3);
+    EXPECT_TRUE(q->hasCachedChanges());
+
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select recno from acctinfo order by id")),
+              (QVariantList{qlonglong(10), qlonglong(0), qlonglong(0)}));
+    ASSERT_TRUE(q->locate(QStringLiteral("id"), blank));
+    EXPECT_EQ(q->value(QStringLiteral("recno")).toInt(), 11);
+
+    for (const char* bad : {"acctuser=''", "acctuser<>'x'", "acctuser<>'' and acctname<>''",
+                            "acctuser < > ''", "<>''", "acctuser is not null"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(q->setFilter(QString::fromLatin1(bad)), dal::DbError);
+    }
+    EXPECT_EQ(q->filter(), QStringLiteral(" acctuser <> '' "));
+    q->setFilter(QStringLiteral("nosuch<>''"));
+    EXPECT_THROW(q->setFiltered(true), dal::DbError);
+    EXPECT_FALSE(q->isFiltered());
+    q->setFilter(QStringLiteral("`acctname`<>''"));
+    q->setFiltered(true);
+    EXPECT_EQ(q->recordCount(), 3);
+}
+
+TEST_F(QueryTest, DisabledControlsSendOneResetAtTheEnd) {
+    addAccount(QStringLiteral("a"));
+    auto q = openAccounts(LockType::BatchOptimistic);
+    QSignalSpy resets(q.get(), &dal::Query::dataReset);
+    QSignalSpy appended(q.get(), &dal::Query::rowsAppended);
+    QSignalSpy changed(q.get(), &dal::Query::rowChanged);
+    QSignalSpy removed(q.get(), &dal::Query::rowRemoved);
+
+    q->disableControls();
+    q->disableControls();
+    for (int i = 0; i < 3; ++i) {
+        q->append();
+        q->setValue(QStringLiteral("acctuser"), QString::number(i));
+        q->post();
+    }
+    q->remove();
+    q->enableControls();
+    EXPECT_TRUE(q->controlsDisabled());
+    EXPECT_EQ(resets.count(), 0);
+    q->enableControls();
+    EXPECT_FALSE(q->controlsDisabled());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(appended.count() + changed.count() + removed.count(), 0);
+    q->enableControls();  // one too many does no harm
+    EXPECT_EQ(resets.count(), 1);
+
+    q->last();
+    q->setValue(QStringLiteral("acctname"), QStringLiteral("x"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().first().toInt(), 2);
+}
+
+}  // namespace
