@@ -1,0 +1,283 @@
+// The accounts page driven with real clicks and typing over a fresh database.
+#include <QSplitter>
+
+#include "acctpagefixture.h"
+#include "app/wndsettings.h"
+#include "dal/dberror.h"
+
+using namespace pagetest;
+
+namespace {
+
+const QStringList kGridFields = {"accttype", "acctname", "acctuser",  "acctpwd",
+                                 "accturl",  "note",     "createdate"};
+const QString kMail = kDefaultCategories[0];
+const QString kPhone = kDefaultCategories[1];
+
+QStringList blanks(int count) {
+    return QStringList(count, QString());
+}
+
+TEST_F(AcctPageTest, EnteringListsTheCategoriesAndTenBlankRowsOfTheFirst) {
+    EXPECT_EQ(listTexts(list()), kDefaultCategories + QStringList{kAll});
+    EXPECT_EQ(selectedCategory(), kMail);
+    EXPECT_EQ(g().columnText("accttype"), QStringList(10, kMail));
+    EXPECT_EQ(g().columnText("acctname"), blanks(10));
+
+    controls::DBGridEh* grid = page->grid();
+    EXPECT_EQ(grid->objectName(), QStringLiteral("grid"));
+    EXPECT_EQ(grid->dataSource(), DM->dsacctinfo);
+    EXPECT_EQ(grid->visibleFields(), kGridFields);
+    QStringList titles;
+    for (const QString& field : kGridFields)
+        titles.append(
+            grid->model()->headerData(grid->modelColumnOf(field), Qt::Horizontal).toString());
+    EXPECT_EQ(titles, (QStringList{"类型", "名称", "用户", "密码", "网址", "备注", "创建日期"}));
+    // The drop-down offers the real categories only.
+    EXPECT_EQ(grid->pickList("accttype"), kDefaultCategories);
+    EXPECT_TRUE(grid->hasEditButton("accturl"));
+    EXPECT_FALSE(grid->hasEditButton("note"));
+
+    EXPECT_EQ(list()->width(), 185);
+    EXPECT_EQ(page->findChild<QWidget*>("RzPanel2")->height(), 41);
+    struct Button {
+        const char* name;
+        QRect geometry;
+        QString text;
+    };
+    for (const Button& b : {Button{"RzBitBtn6", QRect(24, 4, 97, 35), "增加"},
+                            Button{"RzBitBtn4", QRect(128, 4, 97, 35), "删除"},
+                            Button{"RzBitBtn5", QRect(232, 4, 129, 35), "显示密码"}}) {
+        EXPECT_EQ(button(b.name)->geometry(), b.geometry) << b.name;
+        EXPECT_EQ(button(b.name)->text(), b.text) << b.name;
+        EXPECT_FALSE(button(b.name)->icon().isNull()) << b.name;
+    }
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(AcctPageTest, EachCategoryShowsItsOwnAccountsAndAllShowsEveryOne) {
+    store({{kMail, "mail1", "u1"}, {kPhone, "pc1", "u2"}, {kMail, "mail2", "u3"}});
+    store({{kMail, "foreign", "x"}}, QStringLiteral("SOMEONEELSE"));
+
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"mail1", "mail2"}) + blanks(10));
+
+    clickListEntry(list(), kAll);
+    EXPECT_EQ(selectedCategory(), kAll);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"mail1", "pc1", "mail2"}) + blanks(10));
+    // The rows for typing new accounts are left without a category.
+    EXPECT_EQ(g().columnText("accttype"), QStringList({kMail, kPhone, kMail}) + blanks(10));
+
+    clickListEntry(list(), kPhone);
+    EXPECT_EQ(g().columnText("acctname"), QStringList{"pc1"} + blanks(10));
+    EXPECT_EQ(g().columnText("accttype"), QStringList(11, kPhone));
+
+    // Keyboard moves in the list choose a category as well.
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Up);
+    EXPECT_EQ(selectedCategory(), kMail);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"mail1", "mail2"}) + blanks(10));
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(AcctPageTest, AddAppendsARowOfTheSelectedEntryAndKeepsTheCurrentRow) {
+    for (const QString& category : {kMail, kAll}) {
+        SCOPED_TRACE(category.toStdString());
+        clickListEntry(list(), category);
+        g().click(2, "acctname");
+        click("RzBitBtn6");
+        ASSERT_EQ(g().rows(), 11);
+        // Also the pseudo-category: the new row reads 全部 until the user picks another.
+        EXPECT_EQ(g().shown(10, "accttype"), category);
+        EXPECT_EQ(DM->qracctinfo->currentRow(), 2);
+        EXPECT_EQ(page->grid()->currentIndex().row(), 2);
+    }
+
+    // Without a selected entry there is nothing to add to.
+    list()->setCurrentRow(-1);
+    click("RzBitBtn6");
+    EXPECT_EQ(g().rows(), 11);
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(AcctPageTest, TypedRowsAreKeptOnlyWithAUserAndFollowTheStoredOnes) {
+    store({{kMail, "old1", "u1"}, {kMail, "old2", "u2"}});
+    g().type(2, "acctname", "nouser");
+    g().type(2, "acctpwd", "pw1");
+    g().type(3, "acctname", "withuser");
+    g().type(3, "acctuser", "bob");
+    g().click(4, "acctname");  // leaves the row, which posts it
+
+    clickListEntry(list(), kPhone);
+    clickListEntry(list(), kMail);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"old1", "old2", "withuser"}) + blanks(10));
+    EXPECT_EQ(
+        db.column("select acctname from acctinfo where userid=? order by recno", {DM->UserID}),
+        QStringList({"old1", "old2", "withuser"}));
+    EXPECT_EQ(db.column("select recno from acctinfo where acctname='withuser'"), QStringList{"3"});
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(AcctPageTest, DeleteRemovesTheCurrentRowAtOnceWithoutAQuestion) {
+    store({{kMail, "a", "u1"}, {kMail, "b", "u2"}, {kMail, "c", "u3"}});
+    g().click(1, "acctname");
+    click("RzBitBtn4");
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"a", "c"}) + blanks(10));
+    // The file changes with the next save of the list.
+    EXPECT_EQ(db.column("select acctname from acctinfo order by recno"),
+              QStringList({"a", "b", "c"}));
+
+    clickListEntry(list(), kPhone);
+    clickListEntry(list(), kMail);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"a", "c"}) + blanks(10));
+    EXPECT_EQ(db.column("select acctname || ':' || recno from acctinfo order by recno"),
+              QStringList({"a:1", "c:2"}));
+}
+
+TEST_F(AcctPageTest, PasswordButtonTogglesTheCaptionAndTheMask) {
+    store({{kMail, "a", "u1", "secret"}, {kMail, "b", "u2", ""}});
+    QPushButton* toggle = button("RzBitBtn5");
+    struct Step {
+        QString caption;
+        QString first;
+    };
+    const QList<Step> steps = {{"显示密码", "***"}, {"隐藏密码", "secret"}, {"显示密码", "***"}};
+    for (int i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) QTest::mouseClick(toggle, Qt::LeftButton);
+        EXPECT_EQ(toggle->text(), steps[i].caption);
+        EXPECT_EQ(DM->ShowPwd, steps[i].first == "secret");
+        EXPECT_EQ(g().shown(0, "acctpwd"), steps[i].first);
+        EXPECT_EQ(g().shown(1, "acctpwd"), QString()) << "an empty password stays empty";
+    }
+
+    // Hidden, the editor shows the mask too: a password can be retyped but not read.
+    g().startEdit(0, "acctpwd");
+    ASSERT_NE(g().lineEditor(), nullptr);
+    EXPECT_EQ(g().lineEditor()->text(), QStringLiteral("***"));
+    QTest::keyClick(g().lineEditor(), Qt::Key_Escape);
+    g().type(0, "acctpwd", "fresh");
+    g().click(1, "acctname");
+    EXPECT_EQ(DM->qracctinfo->value(0, DM->qracctinfo->fieldIndex("acctpwd")).toString(),
+              QStringLiteral("fresh"));
+
+    // The choice outlives a change of category and a new entry into the page.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    clickListEntry(list(), kPhone);
+    page->EnterPage();
+    EXPECT_EQ(toggle->text(), QStringLiteral("隐藏密码"));
+    EXPECT_EQ(g().shown(0, "acctpwd"), QStringLiteral("fresh"));
+}
+
+TEST_F(AcctPageTest, DoubleClickOpensTheMemoViewerOnUrlAndNoteCellsOnly) {
+    store({{kMail, "a", "u1", "", "http://a.example/", "note a"},
+           {kMail, "b", "u2", "", "http://b.example/", "note b"}});
+    controls::DBGridEh* grid = page->grid();
+    QHeaderView* titles = grid->horizontalHeader();
+    const auto titleCenter = [&](const QString& field) {
+        const int section = grid->modelColumnOf(field);
+        return QPoint(titles->sectionViewportPosition(section) + titles->sectionSize(section) / 2,
+                      titles->height() / 2);
+    };
+    const QPoint belowLastRow(g().center(0, "note").x(), grid->viewport()->height() - 3);
+    ASSERT_LT(grid->rowAt(belowLastRow.y()), 0) << "the grid must be taller than its rows";
+
+    struct Case {
+        const char* what;
+        QWidget* target;
+        QPoint pos;
+        QString field;  // empty: nothing opens
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"note cell", grid->viewport(), g().center(1, "note"), "note", "note b"},
+        {"web address cell", grid->viewport(), g().center(0, "accturl"), "accturl",
+         "http://a.example/"},
+        {"title of the note column, current row", titles->viewport(), titleCenter("note"), "note",
+         "note a"},
+        {"name cell", grid->viewport(), g().center(1, "acctname"), "", ""},
+        {"password title", titles->viewport(), titleCenter("acctpwd"), "", ""},
+        {"indicator column", grid->verticalHeader()->viewport(),
+         QPoint(grid->verticalHeader()->width() / 2, g().center(1, "note").y()), "", ""},
+        {"below the last row", grid->viewport(), belowLastRow, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g().click(0, "acctname");
+        MemoWatcher memo;
+        // The memo window is modal: the call returns once the watcher has closed it.
+        QTest::mouseDClick(c.target, Qt::LeftButton, {}, c.pos);
+        EXPECT_EQ(memo.opened, c.field.isEmpty() ? 0 : 1);
+        EXPECT_EQ(memo.field, c.field);
+        EXPECT_EQ(memo.text, c.text);
+    }
+
+    // What is typed in the viewer lands in the row it was opened on.
+    MemoWatcher memo;
+    memo.typeText = QStringLiteral("!");
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, g().center(1, "note"));
+    ASSERT_EQ(memo.opened, 1);
+    EXPECT_EQ(g().shown(1, "note"), QStringLiteral("note b!"));
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(AcctPageTest, ColumnLayoutIsRestoredIntoTheNextPage) {
+    QTemporaryDir cfgDir;
+    const QString ini = cfgDir.filePath("cfg.ini");
+    QWidget window;
+    const QRect bounds(192, 132, 870, 500);
+    QHeaderView* header = page->grid()->horizontalHeader();
+    const int pwd = page->grid()->modelColumnOf("acctpwd");
+    header->moveSection(header->visualIndex(pwd), 0);
+    header->resizeSection(pwd, 150);
+    ASSERT_EQ(page->grid()->visibleFields().first(), QStringLiteral("acctpwd"));
+    ASSERT_TRUE(WindowSettings(ini, &window, page->grid(), bounds).save());
+    page.reset();
+
+    // As at program start: the page is built and its layout read before the data module is
+    // open for it, and entered after the login.
+    TDM* dm = DM;
+    DM = nullptr;
+    page = std::make_unique<TAcctInfoPage>();
+    WindowSettings(ini, &window, page->grid(), bounds).load();
+    DM = dm;
+    showActive(page.get(), QSize(900, 700));
+    page->EnterPage();
+
+    controls::DBGridEh* grid = page->grid();
+    EXPECT_EQ(grid->visibleFields(), (QStringList{"acctpwd", "accttype", "acctname", "acctuser",
+                                                  "accturl", "note", "createdate"}));
+    EXPECT_EQ(grid->horizontalHeader()->visualIndex(grid->modelColumnOf("acctpwd")), 0);
+    EXPECT_EQ(grid->columnWidth(grid->modelColumnOf("acctpwd")), 150);
+    EXPECT_EQ(g().rows(), 10);
+}
+
+TEST_F(AcctPageTest, AFailedSaveIsReportedAndTheListStaysAsItWas) {
+    store({{kMail, "a", "u1"}, {kMail, "b", "u2"}});
+    g().type(0, "acctname", "mine");
+    g().click(1, "acctname");
+    // Another running copy changes the same account meanwhile.
+    dal::Connection* other = &db.otherCopy();
+    other->execute(QStringLiteral("update acctinfo set acctname='theirs' where acctname='a'"));
+
+    clickListEntry(list(), kPhone);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("错误"));
+    EXPECT_FALSE(prompts.shown()[0].text.isEmpty());
+    EXPECT_EQ(selectedCategory(), kMail);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"mine", "b"}) + blanks(10));
+    EXPECT_TRUE(DM->qracctinfo->hasCachedChanges());
+    EXPECT_EQ(db.column("select acctname from acctinfo order by recno"),
+              QStringList({"theirs", "b"}));
+
+    // Once the other change is gone the same list saves.
+    other->execute(QStringLiteral("update acctinfo set acctname='a' where acctname='theirs'"));
+    prompts.clear();
+    clickListEntry(list(), kPhone);
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(selectedCategory(), kPhone);
+    EXPECT_EQ(db.column("select acctname from acctinfo order by recno"),
+              QStringList({"mine", "b"}));
+}
+
+}  // namespace
