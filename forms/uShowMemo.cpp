@@ -1,0 +1,57 @@
+#include "forms/uShowMemo.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QPointer>
+
+#include "controls/dbmemo.h"
+#include "dal/query.h"
+#include "dal/querymodel.h"
+#include "ui_uShowMemo.h"
+
+namespace {
+constexpr int kLeft = 312;
+constexpr int kTop = 194;
+
+void postPendingEdit(dal::Query* query) {
+    if (!query) return;
+    const dal::DataSetState state = query->state();
+    if (state == dal::DataSetState::Edit || state == dal::DataSetState::Insert) query->post();
+}
+}  // namespace
+
+TShowMemoForm::TShowMemoForm(QWidget* parent)
+    : TBaseForm(parent, Qt::Window), ui(std::make_unique<Ui::TShowMemoForm>()) {
+    ui->setupUi(this);
+    RzDBMemo1 = ui->RzDBMemo1;
+    // Opens where it was designed to, not centred.
+    move(kLeft, kTop);
+}
+
+TShowMemoForm::~TShowMemoForm() = default;
+
+void TShowMemoForm::closeEvent(QCloseEvent* event) {
+    TBaseForm::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void TShowMemoForm::execModal() {
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &TShowMemoForm::closed, &loop, &QEventLoop::quit);
+    show();
+    RzDBMemo1->setFocus();
+    if (isVisible()) loop.exec(QEventLoop::DialogExec);
+}
+
+void TShowMemoForm::ShowMemo(dal::QueryModel* DataSource, const QString& Field) {
+    TShowMemoForm form;
+    form.RzDBMemo1->setDataField(Field);
+    form.RzDBMemo1->setDataSource(DataSource);
+    // The query may go away while the window is open.
+    QPointer<dal::Query> query = DataSource ? DataSource->query() : nullptr;
+    postPendingEdit(query);
+    form.execModal();
+    form.hide();
+    postPendingEdit(query);
+}

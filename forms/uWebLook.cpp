@@ -1,0 +1,110 @@
+#include "forms/uWebLook.h"
+
+#include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "ui_uWebLook.h"
+
+TWebFunc* WebFunc = nullptr;
+
+namespace {
+constexpr int kLeft = 356;
+constexpr int kTop = 168;
+
+bool isBlank(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 32) return false;
+    return true;
+}
+}  // namespace
+
+QString WebErrorPage(const QString& url, const QString& reason) {
+    QString html = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法打开网页</title></head>"
+        "<body style=\"font-family:sans-serif\"><h3>无法打开网页</h3><p>网址：%1</p>");
+    html = html.arg(url.toHtmlEscaped());
+    if (!reason.isEmpty()) html += QStringLiteral("<p>原因：%1</p>").arg(reason.toHtmlEscaped());
+    html += QStringLiteral("</body></html>");
+    return html;
+}
+
+void NavigateBrowser(QWebEngineView* browser, const QString& url) {
+    if (!browser) return;
+    const QUrl target(url);
+    // A browser cannot go to an address without a scheme: it is relative to nothing.
+    if (!target.isValid() || target.isEmpty() || target.isRelative()) {
+        browser->setHtml(WebErrorPage(url, QStringLiteral("网址无效")));
+        return;
+    }
+    browser->load(target);
+}
+
+TWebLookForm::TWebLookForm(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TWebLookForm>()) {
+    ui->setupUi(this);
+    webBrowser = ui->webBrowser;
+    QFont small(QStringLiteral("MS Sans Serif"));
+    small.setPixelSize(11);
+    setFont(small);
+    // Our own page, in the program's language, replaces the engine's error page.
+    webBrowser->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    connect(webBrowser->page(), &QWebEnginePage::loadingChanged, this,
+            &TWebLookForm::onLoadingChanged);
+    move(kLeft, kTop);
+}
+
+TWebLookForm::~TWebLookForm() = default;
+
+void TWebLookForm::onLoadingChanged(const QWebEngineLoadingInfo& info) {
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+    // A navigation replaced by a newer one (net::ERR_ABORTED) is not a failure to report.
+    constexpr int kAborted = -3;
+    if (info.errorCode() == kAborted &&
+        info.errorDomain() != QWebEngineLoadingInfo::HttpErrorDomain)
+        return;
+    webBrowser->setHtml(WebErrorPage(info.url().toString(), info.errorString()));
+}
+
+TWebLookForm* TWebLookForm::ShowUrl(const QString& Url) {
+    auto viewer = std::make_unique<TWebLookForm>();
+    TWebLookForm* shown = viewer.get();
+    if (WebFunc) {
+        WebFunc->Adopt(std::move(viewer));
+    } else {
+        // Without the owner the window frees itself when closed.
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer.release();
+    }
+    shown->show();
+    NavigateBrowser(shown->webBrowser, Url);
+    return shown;
+}
+
+void OpenUrl(const QString& Url) {
+    TWebLookForm::ShowUrl(Url);
+}
+
+TWebFunc::TWebFunc() = default;
+
+TWebFunc::~TWebFunc() = default;
+
+void TWebFunc::BrowseUrl(QWebEngineView* Browser, const QString& Url) {
+    if (isBlank(Url)) return;
+    NavigateBrowser(Browser, Url);
+}
+
+void TWebFunc::Adopt(std::unique_ptr<TWebLookForm> viewer) {
+    if (viewer) viewers_.push_back(std::move(viewer));
+}
+
+void CreateWebFunc() {
+    if (!WebFunc) WebFunc = new TWebFunc;
+}
+
+void FreeWebFunc() {
+    delete WebFunc;
+    WebFunc = nullptr;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QWebEngineView;
+class QWebEngineLoadingInfo;
+
+namespace Ui {
+class TWebLookForm;
+}
+
+// A window with an embedded browser on one web address. Closing it only hides it; every
+// ShowUrl opens another one, so several can be open side by side.
+class TWebLookForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWebLookForm(QWidget* parent = nullptr);
+    ~TWebLookForm() override;
+
+    // Opens a new viewer window, not modal, navigating to Url exactly as given, and returns at
+    // once. The window belongs to WebFunc, which keeps it until the program ends.
+    static TWebLookForm* ShowUrl(const QString& Url);
+
+    QWebEngineView* webBrowser = nullptr;
+
+private:
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+
+    std::unique_ptr<Ui::TWebLookForm> ui;
+};
+
+// Forwards to TWebLookForm::ShowUrl.
+void OpenUrl(const QString& Url);
+
+// Sends a browser to a web address; also keeps the viewer windows for the program's lifetime.
+class TWebFunc {
+public:
+    TWebFunc();
+    ~TWebFunc();
+    TWebFunc(const TWebFunc&) = delete;
+    TWebFunc& operator=(const TWebFunc&) = delete;
+
+    // Navigates Browser to Url unchanged, unless Url is empty or only characters 0 to 32.
+    void BrowseUrl(QWebEngineView* Browser, const QString& Url);
+
+    void Adopt(std::unique_ptr<TWebLookForm> viewer);
+    int ViewerCount() const { return int(viewers_.size()); }
+    TWebLookForm* Viewer(int index) const { return viewers_.at(index).get(); }
+
+private:
+    std::vector<std::unique_ptr<TWebLookForm>> viewers_;
+};
+
+extern TWebFunc* WebFunc;
+
+void CreateWebFunc();  // program start
+void FreeWebFunc();    // program end; closes and frees the viewer windows
+
+// Navigates without any check of the address; an address the browser cannot take shows a short
+// page saying so instead.
+void NavigateBrowser(QWebEngineView* browser, const QString& url);
+// The page shown in a viewer when an address cannot be opened.
+QString WebErrorPage(const QString& url, const QString& reason);

@@ -1,0 +1,101 @@
+// The web-address viewer and WebFunc, on local pages only.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include "forms/uWebLook.h"
+
+namespace {
+
+constexpr int kLoadTimeout = 20000;
+
+class WebLookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateWebFunc();
+        QFile page(dir.filePath("page.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(
+            "<html><head><meta charset=\"utf-8\"><title>本地页面</title></head>"
+            "<body>hello</body></html>");
+        page.close();
+        pageUrl = QUrl::fromLocalFile(page.fileName()).toString();
+    }
+    void TearDown() override { FreeWebFunc(); }
+
+    static bool waitForTitle(QWebEngineView* view, const QString& title) {
+        return QTest::qWaitFor([&] { return view->title() == title; }, kLoadTimeout);
+    }
+
+    QTemporaryDir dir;
+    QString pageUrl;
+};
+
+TEST_F(WebLookTest, BrowseUrlIgnoresBlankAddressesAndOpensOthers) {
+    QWebEngineView view;
+    QSignalSpy started(&view, &QWebEngineView::loadStarted);
+    const QString blanks[] = {QString(), QStringLiteral(" "), QStringLiteral("\t\r\n  "),
+                              QString(QChar(0)) + QChar(31) + QChar(32)};
+    for (const QString& blank : blanks) WebFunc->BrowseUrl(&view, blank);
+    QTest::qWait(50);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_TRUE(view.url().isEmpty());
+
+    QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+    WebFunc->BrowseUrl(&view, pageUrl);
+    ASSERT_TRUE(finished.wait(kLoadTimeout));
+    EXPECT_TRUE(finished.last().at(0).toBool());
+    EXPECT_EQ(view.title(), QStringLiteral("本地页面"));
+    EXPECT_EQ(view.url(), QUrl(pageUrl));
+}
+
+TEST_F(WebLookTest, AddressWithBlanksIsTakenUnchangedAndItsFailureShown) {
+    // Not trimmed: the address with its blanks is no address the browser can open, and the
+    // viewer says so instead of showing nothing.
+    TWebLookForm* viewer = TWebLookForm::ShowUrl("  " + pageUrl + "  ");
+    ASSERT_TRUE(waitForTitle(viewer->webBrowser, QStringLiteral("无法打开网页")));
+}
+
+TEST_F(WebLookTest, EveryAddressOpensItsOwnViewerThatClosingOnlyHides) {
+    OpenUrl(pageUrl);
+    OpenUrl(pageUrl);
+    ASSERT_EQ(WebFunc->ViewerCount(), 2);
+    TWebLookForm* first = WebFunc->Viewer(0);
+    TWebLookForm* second = WebFunc->Viewer(1);
+    EXPECT_NE(first, second);
+    for (TWebLookForm* viewer : {first, second}) {
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_FALSE(viewer->isModal());
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("内容查看"));
+        EXPECT_EQ(viewer->pos(), QPoint(356, 168));
+        EXPECT_EQ(viewer->webBrowser->geometry(), viewer->rect());
+        EXPECT_TRUE(waitForTitle(viewer->webBrowser, QStringLiteral("本地页面")));
+    }
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(WebFunc->ViewerCount(), 2) << "a closed viewer is kept, not destroyed";
+}
+
+TEST_F(WebLookTest, AddressesThatCannotBeOpenedShowAnErrorPage) {
+    const QString addresses[] = {
+        QUrl::fromLocalFile(dir.filePath("missing.html")).toString(),
+        QString(),  // the viewer itself does not check for an empty address
+        QStringLiteral("::not an address"),
+        QStringLiteral("www.example.com"),  // no scheme
+    };
+    for (const QString& address : addresses) {
+        TWebLookForm* viewer = TWebLookForm::ShowUrl(address);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_TRUE(waitForTitle(viewer->webBrowser, QStringLiteral("无法打开网页")))
+            << address.toStdString();
+    }
+    EXPECT_TRUE(WebErrorPage("<b>&", "x").contains("&lt;b&gt;&amp;")) << "the address is escaped";
+}
+
+}  // namespace
