@@ -4,6 +4,7 @@
 #include <QWebEngineView>
 
 #include "forms/pubfunc.h"
+#include "forms/uWebLook.h"
 
 QFont SongFont(int pixelSize) {
     QFont font;
@@ -21,11 +22,6 @@ QEvent::Type registeredType() {
 QPointer<TCommForm>& mainFormSlot() {
     static QPointer<TCommForm> form;
     return form;
-}
-
-TCommForm::BrowseHandler& browseHandlerSlot() {
-    static TCommForm::BrowseHandler handler;
-    return handler;
 }
 }  // namespace
 
@@ -87,12 +83,6 @@ TCommForm* TCommForm::mainForm() {
     return mainFormSlot().data();
 }
 
-TCommForm::BrowseHandler TCommForm::setBrowseHandler(BrowseHandler handler) {
-    BrowseHandler previous = std::move(browseHandlerSlot());
-    browseHandlerSlot() = std::move(handler);
-    return previous;
-}
-
 void TCommForm::customEvent(QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == TCopyDataEvent::eventType()) {
@@ -119,9 +109,7 @@ void TCommForm::WMCopyData(TCopyDataEvent* request) {
 }
 
 void TCommForm::WMBrowseUrl(TBrowseUrlEvent* request) {
-    // Copies, so that a handler replacing itself or the request's data cannot pull them away.
-    const BrowseHandler handler = browseHandlerSlot();
+    // The request's own copy of the address; a browser already gone is left out.
     QWebEngineView* browser = request->browser();
-    const QString url = request->url();
-    if (handler && browser) handler(browser, url);
+    if (WebFunc && browser) WebFunc->BrowseUrl(browser, request->url());
 }

@@ -28,7 +28,10 @@ public:
     explicit TRunCallbackEvent(Callback callback);
     static QEvent::Type eventType();
 
-    void run() { callback_(this); }
+    // A request without a callback has nothing to run.
+    void run() {
+        if (callback_) callback_(this);
+    }
 
 private:
     Callback callback_;
@@ -86,17 +89,12 @@ QString DecodeCopyDataText(QByteArrayView bytes);
 class TCommForm : public QWidget {
     Q_OBJECT
 public:
-    using BrowseHandler = std::function<void(QWebEngineView* browser, const QString& url)>;
-
     explicit TCommForm(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
     // The program's main window registers itself here; warnings are routed through it. Held
     // weakly, so the registration ends with the window.
     static void setMainForm(TCommForm* form);
     static TCommForm* mainForm();
-
-    // Where browse requests go; installed by the web viewer's unit. Returns the previous one.
-    static BrowseHandler setBrowseHandler(BrowseHandler handler);
 
 protected:
     void customEvent(QEvent* event) override;

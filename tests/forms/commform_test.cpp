@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QThread>
+#include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest/QTest>
 #include <memory>
 
 #include "forms/pubfunc.h"
 #include "forms/uBase.h"
+#include "forms/uWebLook.h"
 #include "support/prompts.h"
 
 namespace {
@@ -44,6 +48,9 @@ TEST(CommForm, RunCallbackGetsItsOwnRecord) {
     EXPECT_TRUE(QCoreApplication::sendEvent(&form, &request));
     EXPECT_EQ(seen, &request);
     EXPECT_EQ(request.value, 42);
+
+    TRunCallbackEvent empty{TRunCallbackEvent::Callback()};
+    EXPECT_TRUE(QCoreApplication::sendEvent(&form, &empty)) << "handled, nothing run";
 }
 
 TEST(CommForm, RunCallbackPostedFromAnotherThreadRunsInTheFormsThread) {
@@ -64,43 +71,41 @@ TEST(CommForm, RunCallbackPostedFromAnotherThreadRunsInTheFormsThread) {
 
 class BrowseRequests : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ =
-            TCommForm::setBrowseHandler([this](QWebEngineView* browser, const QString& url) {
-                calls.append({browser, url});
-            });
-    }
-    void TearDown() override { TCommForm::setBrowseHandler(std::move(previous_)); }
-
-    QList<QPair<QWebEngineView*, QString>> calls;
-
-private:
-    TCommForm::BrowseHandler previous_;
+    void SetUp() override { CreateWebFunc(); }
+    void TearDown() override { FreeWebFunc(); }
 };
 
-TEST_F(BrowseRequests, BrowserAndAddressArriveUntouched) {
+// The browser goes to the address exactly as sent; blank addresses and browsers that are gone
+// by the time a posted request arrives are left alone.
+TEST_F(BrowseRequests, SendTheBrowserToTheAddress) {
     TBaseForm form;
     QWebEngineView browser;
-    const QString url = QStringLiteral("  http://example.invalid/登录  ");
+    QWebEngineView untouched;
+    QList<QUrl> browserLoads;
+    QList<QUrl> untouchedLoads;
+    QObject::connect(browser.page(), &QWebEnginePage::loadingChanged,
+                     [&](const QWebEngineLoadingInfo& info) { browserLoads.append(info.url()); });
+    QObject::connect(untouched.page(), &QWebEnginePage::loadingChanged,
+                     [&](const QWebEngineLoadingInfo& info) { untouchedLoads.append(info.url()); });
+
+    for (const QString& blank : {QString(), QStringLiteral(" \t ")}) {
+        TBrowseUrlEvent blankRequest(&untouched, blank);
+        QCoreApplication::sendEvent(&form, &blankRequest);
+    }
+    const QString url = QStringLiteral("data:text/html,<p>ok</p>");
     TBrowseUrlEvent request(&browser, url);
-    QCoreApplication::sendEvent(&form, &request);
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls.first().first, &browser);
-    EXPECT_EQ(calls.first().second, url);
-}
+    EXPECT_TRUE(QCoreApplication::sendEvent(&form, &request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browserLoads.isEmpty(); }, 20000));
+    EXPECT_EQ(browserLoads.first(), QUrl(url));
+    EXPECT_TRUE(untouchedLoads.isEmpty()) << "blank addresses go nowhere";
 
-TEST_F(BrowseRequests, BrowserGoneBeforeThePostedRequestArrives) {
-    TBaseForm form;
-    auto browser = std::make_unique<QWebEngineView>();
-    QCoreApplication::postEvent(&form,
-                                new TBrowseUrlEvent(browser.get(), QStringLiteral("http://a")));
-    browser.reset();
-    QCoreApplication::sendPostedEvents(&form);
-    EXPECT_TRUE(calls.isEmpty());
+    auto shortLived = std::make_unique<QWebEngineView>();
+    QCoreApplication::postEvent(&form, new TBrowseUrlEvent(shortLived.get(), url));
+    shortLived.reset();
+    QCoreApplication::sendPostedEvents(&form);  // nothing left to navigate, and no harm
 
-    TBrowseUrlEvent noBrowser(nullptr, QStringLiteral("http://a"));
-    QCoreApplication::sendEvent(&form, &noBrowser);
-    EXPECT_TRUE(calls.isEmpty());
+    TBrowseUrlEvent noBrowser(nullptr, url);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&form, &noBrowser));
 }
 
 TEST(CommForm, CopyDataWithoutHandlerObjectStillShowsItsBox) {
