@@ -1,0 +1,174 @@
+#pragma once
+
+// Helpers shared by the reliability tests: a data file filled through the program's own data
+// module, a canonical dump of what a file holds, and a child process that is this same test
+// program run again on one test of its own.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <cstdio>
+
+#include "dal/connection.h"
+#include "data/dbkey.h"
+#include "data/rawdb.h"
+#include "data/uDataModule.h"
+
+namespace reltest {
+
+const QString kAdmin = QStringLiteral("管理员");
+const QString kAdminPwd = QStringLiteral("357159");
+
+inline QStringList categories() {
+    return {QStringLiteral("邮件论坛"), QStringLiteral("电脑手机"), QStringLiteral("银行股票"),
+            QStringLiteral("淘宝微信"), QStringLiteral("数据库服务器")};
+}
+
+// Creates a data file the way the program does on its first start and adds `accounts` accounts
+// of the default user, numbered in one list (recno 1..accounts). Returns the user's id.
+inline QString createDataFile(const QString& path, int accounts) {
+    QString userId;
+    {
+        TDM dm;
+        dm.OpenDatabase(path);
+        if (!dm.Login(kAdmin, kAdminPwd, 1)) throw std::runtime_error("default login failed");
+        userId = dm.UserID;
+        dm.CloseDatabase();
+    }
+    if (accounts == 0) return userId;
+    dal::Connection conn;
+    conn.open(path, DatabaseKey());
+    dal::Transaction tx(conn);
+    const QStringList types = categories();
+    for (int i = 1; i <= accounts; ++i) {
+        conn.execute(
+            QStringLiteral("insert into acctinfo (userid, accttype, acctname, acctuser, "
+                           "acctpwd, accturl, note, recno) values (?,?,?,?,?,?,?,?)"),
+            {userId, types.at(i % types.size()), QStringLiteral("site-%1").arg(i),
+             QStringLiteral("user-%1").arg(i), QStringLiteral("pwd-%1").arg(i),
+             QStringLiteral("https://example.org/%1").arg(i), QStringLiteral("note %1").arg(i), i});
+    }
+    tx.commit();
+    return userId;
+}
+
+// Everything the tables hold except the insertion dates (which the engine's clock sets), one
+// line per row in key order; equal dumps mean equal data.
+inline QStringList dumpData(datatest::RawDb& db) {
+    QStringList lines;
+    const auto add = [&](const QString& table, const QString& sql) {
+        for (const QVariantList& row : db.rows(sql)) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            lines << table + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+        }
+    };
+    add(QStringLiteral("acctinfo"),
+        QStringLiteral("select id, userid, accttype, acctname, acctuser, acctpwd, accturl, note, "
+                       "recno from acctinfo order by id"));
+    add(QStringLiteral("userinfo"),
+        QStringLiteral("select id, userid, username, userpwd, isremuser, recno from userinfo "
+                       "order by id"));
+    add(QStringLiteral("syscfg"),
+        QStringLiteral("select ID, groupkey, groupcode, groupvalue from syscfg order by ID"));
+    add(QStringLiteral("userver"), QStringLiteral("select verno from userver"));
+    return lines;
+}
+
+inline QStringList dumpFile(const QString& path) {
+    datatest::RawDb db(path, DatabaseKey());
+    return dumpData(db);
+}
+
+// The bytes and the modification time of a file, to prove it was left alone.
+struct FileSnapshot {
+    bool exists = false;
+    QByteArray sha;
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileSnapshot of(const QString& path) {
+        FileSnapshot s;
+        const QFileInfo info(path);
+        s.exists = info.exists();
+        if (!s.exists) return s;
+        s.size = info.size();
+        s.modified = info.lastModified();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            s.sha = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        return s;
+    }
+    bool operator==(const FileSnapshot& o) const {
+        return exists == o.exists && sha == o.sha && size == o.size && modified == o.modified;
+    }
+};
+
+// A marker line that a child writes to its standard output, at once.
+inline void tellParent(const char* marker) {
+    std::fprintf(stdout, "\n@@%s@@\n", marker);
+    std::fflush(stdout);
+}
+
+// Runs this test program again on one test, with an extra environment; the child knows it is
+// one by that environment.
+class Child {
+public:
+    Child(const QString& program, const QString& testFilter, const QStringList& environment) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment) {
+            const int eq = entry.indexOf(QLatin1Char('='));
+            env.insert(entry.left(eq), entry.mid(eq + 1));
+        }
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(program, {QStringLiteral("--gtest_filter=") + testFilter});
+    }
+    ~Child() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    // Waits until the child has written the marker; false when it ended or timed out before.
+    bool waitFor(const char* marker, int timeoutMs) {
+        const QByteArray wanted = QByteArray("@@") + marker + "@@";
+        QElapsedTimer timer;
+        timer.start();
+        while (!output_.contains(wanted)) {
+            if (timer.elapsed() > timeoutMs) return false;
+            if (process_.state() == QProcess::NotRunning) {
+                output_ += process_.readAllStandardOutput();
+                return output_.contains(wanted);
+            }
+            process_.waitForReadyRead(50);
+            output_ += process_.readAllStandardOutput();
+        }
+        return true;
+    }
+
+    bool finish(int timeoutMs) {
+        const bool done = process_.waitForFinished(timeoutMs);
+        output_ += process_.readAllStandardOutput();
+        return done;
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    QProcess& process() { return process_; }
+    QString output() { return QString::fromUtf8(output_ + process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+}  // namespace reltest
