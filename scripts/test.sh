@@ -15,7 +15,9 @@ ctest --test-dir "$root/build" --output-on-failure -j2 --timeout 600
 
 if [[ "${QUILLBOX_SKIP_SANITIZERS:-0}" != 1 ]]; then
     echo "== build and test under ASan + UBSan"
-    BUILD_DIR="$root/build-asan" BUILD_TYPE=Debug "$root/scripts/build.sh" -DQUILLBOX_SANITIZE=ON
+    # Benchmarks are not run here; leaving them out saves building them a second time.
+    BUILD_DIR="$root/build-asan" BUILD_TYPE=Debug "$root/scripts/build.sh" -DQUILLBOX_SANITIZE=ON \
+        -DQUILLBOX_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$root/build-asan" --output-on-failure -j2 --timeout 900 -LE nosan
 fi
