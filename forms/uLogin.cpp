@@ -26,6 +26,7 @@ TLoginForm::TLoginForm(QWidget* parent)
     QPalette hint = ui->Label1->palette();
     hint.setColor(QPalette::WindowText, QColor(0, 128, 0));
     ui->Label1->setPalette(hint);
+    ui->Label1->setForegroundRole(QPalette::WindowText);
 
     connect(ui->RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
     connect(ui->RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });

@@ -139,6 +139,10 @@ TEST_F(LoginFormTest, FieldsCaptionsPlacesAndTabOrder) {
         }
     }
     EXPECT_FALSE(users(form)->isEditable());
+    // The hint is small and green.
+    auto* hint = form->findChild<QLabel*>("Label1");
+    EXPECT_EQ(hint->font().pixelSize(), 13);
+    EXPECT_EQ(hint->palette().color(hint->foregroundRole()), QColor(0, 128, 0));
 
     // Tab order: log in, cancel, password, remember, user list.
     const QStringList order{"RzBitBtn1", "RzBitBtn2", "userpwd", "isremuser", "username"};
