@@ -196,8 +196,15 @@ int DBGridEh::defaultWidth(const QString& fieldName) const {
     }
     const int byChars = chars * fontMetrics().averageCharWidth() + kCellPadding;
     if (index >= 0 && q->field(index).displayWidth > 0) return byChars;
-    // Without a display width, at least the title fits.
-    return qMax(byChars, QFontMetrics(titleFont()).horizontalAdvance(title) + kCellPadding);
+    // Without a display width, at least the title and a formatted value (a date) fit.
+    int width = qMax(byChars, QFontMetrics(titleFont()).horizontalAdvance(title) + kCellPadding);
+    if (index >= 0 && !q->field(index).displayFormat.isEmpty()) {
+        QString sample = q->field(index).displayFormat;
+        for (QChar& c : sample)
+            if (c.isLetter()) c = QChar('0');
+        width = qMax(width, fontMetrics().horizontalAdvance(sample) + 2 * kCellPadding);
+    }
+    return width;
 }
 
 int DBGridEh::effectiveWidth(int column) const {
