@@ -89,6 +89,17 @@ private:
     std::unique_ptr<dal::Connection> other_;
 };
 
+// Key clicks for any text: characters outside Latin-1 go as key events carrying the text, the
+// way an input method delivers them.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+    }
+}
+
 // Grid gestures with real mouse and key events.
 class GridDriver {
 public:
@@ -119,19 +130,32 @@ public:
         if (auto* combo = qobject_cast<QComboBox*>(e)) return combo->lineEdit();
         return qobject_cast<QLineEdit*>(e);
     }
+    // Clicks a cell to make it current. A click on the cell that already is current would start
+    // the view's delayed editing instead, so there the user simply goes on typing.
+    void focusCell(int row, const QString& field) const {
+        if (grid_->currentIndex() == cell(row, field))
+            grid_->setFocus();
+        else
+            click(row, field);
+    }
     void startEdit(int row, const QString& field) const {
-        click(row, field);
+        focusCell(row, field);
         QTest::keyClick(grid_, Qt::Key_F2);
     }
     // Types over a cell as a user does: the first key opens the editor in place of the old
     // text, Return closes it. The row stays in editing until it is left.
     void type(int row, const QString& field, const QString& text) const {
-        click(row, field);
-        QTest::keyClicks(grid_, text.left(1));
+        focusCell(row, field);
+        typeText(grid_, text.left(1));
         QLineEdit* edit = lineEditor();
         ASSERT_NE(edit, nullptr) << "no editor on " << field.toStdString();
-        QTest::keyClicks(edit, text.mid(1));
-        QTest::keyClick(edit, Qt::Key_Return);
+        typeText(edit, text.mid(1));
+        pressReturn();
+    }
+    void pressReturn() const {
+        QTest::keyClick(lineEditor(), Qt::Key_Return);
+        // The delegate hands the text over in a queued call after Return.
+        QCoreApplication::processEvents();
     }
 
 private:

@@ -1,0 +1,167 @@
+#include "pages/setpage.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemDelegate>
+
+#include "app/paths.h"
+#include "controls/dbgrideh.h"
+#include "dal/query.h"
+#include "data/uDataModule.h"
+#include "forms/errorreport.h"
+#include "forms/pubfunc.h"
+#include "ui_setpage.h"
+
+namespace {
+const QString kUserIdField = QStringLiteral("userid");
+const QString kUserNameField = QStringLiteral("username");
+const QString kCategoryNameField = QStringLiteral("groupcode");
+
+const QString kOnlyOneUser = QStringLiteral("只有一个用户，不可以删除！");
+const QString kLoggedInUser = QStringLiteral("不可以删除当前登录的用户！");
+
+// Hands the text of a cell editor that is still open to the grid's row, as leaving the cell
+// would, so that a button acts on what the user sees.
+void finishCellEdit(controls::DBGridEh* grid) {
+    QWidget* editor = grid->indexWidget(grid->currentIndex());
+    if (!editor) return;
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool isEditing(const dal::Query* query) {
+    return query->isOpen() && (query->state() == dal::DataSetState::Edit ||
+                               query->state() == dal::DataSetState::Insert);
+}
+
+// Posts the current row unless the named field is empty (blanks count as a name).
+void postNamedRow(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
+                  const QString& emptyWarning) {
+    finishCellEdit(grid);
+    if (!isEditing(query)) return;
+    if (query->value(nameField).toString().isEmpty()) {
+        ShowWarnMsg(emptyWarning);
+        return;
+    }
+    RunReportingErrors([query] { query->post(); });
+}
+}  // namespace
+
+TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TSetPage>()) {
+    ui->setupUi(this);
+
+    ui->DBGridEh1->setColumns({kUserNameField, QStringLiteral("userpwd")});
+    ui->DBGridEh2->setColumns({kCategoryNameField});
+    // New rows come only from "增加", which gives a user its identity and a category its group;
+    // a row appended by the arrow key would be written without them.
+    ui->DBGridEh1->setAppendOnDown(false);
+    ui->DBGridEh2->setAppendOnDown(false);
+    ui->DBGridEh1->canDeleteRows = [this](const QVector<int>& rows) {
+        return canDeleteUsers(rows);
+    };
+    bindData();
+
+    connect(ui->RzBitBtn8, &QAbstractButton::clicked, this, [this] { RzBitBtn8Click(); });
+    connect(ui->RzBitBtn7, &QAbstractButton::clicked, this, [this] { RzBitBtn7Click(); });
+    connect(ui->RzBitBtn2, &QAbstractButton::clicked, this, [this] { RzBitBtn2Click(); });
+    connect(ui->RzBitBtn11, &QAbstractButton::clicked, this, [this] { RzBitBtn11Click(); });
+    connect(ui->RzBitBtn10, &QAbstractButton::clicked, this, [this] { RzBitBtn10Click(); });
+    connect(ui->RzBitBtn9, &QAbstractButton::clicked, this, [this] { RzBitBtn9Click(); });
+}
+
+TSetPage::~TSetPage() = default;
+
+controls::DBGridEh* TSetPage::usersGrid() const {
+    return ui->DBGridEh1;
+}
+
+controls::DBGridEh* TSetPage::categoriesGrid() const {
+    return ui->DBGridEh2;
+}
+
+void TSetPage::bindData() {
+    // The main window may be built before the data module exists; the page binds on entry then.
+    if (!DM) return;
+    if (ui->DBGridEh1->dataSource() != DM->dsuser) ui->DBGridEh1->setDataSource(DM->dsuser);
+    if (ui->DBGridEh2->dataSource() != DM->dsaccttype) ui->DBGridEh2->setDataSource(DM->dsaccttype);
+}
+
+void TSetPage::EnterPage() {
+    if (!DM) return;
+    bindData();
+    RunReportingErrors([] {
+        // The users list is the one the login form opened; it is opened here only if it never
+        // was, and never re-read.
+        if (!DM->qruser->isOpen()) DM->OpenUserList();
+        DM->OpenCategoryList();
+    });
+}
+
+void TSetPage::RzBitBtn8Click() {
+    if (!DM || !DM->qruser->isOpen()) return;
+    finishCellEdit(ui->DBGridEh1);
+    RunReportingErrors([] { DM->AppendRows(DM->qruser, 1, NewGuidStr(), kUserIdField); });
+}
+
+void TSetPage::RzBitBtn7Click() {
+    if (!DM) return;
+    postNamedRow(ui->DBGridEh1, DM->qruser, kUserNameField, QStringLiteral("用户名不能为空！"));
+}
+
+void TSetPage::RzBitBtn2Click() {
+    if (!DM) return;
+    finishCellEdit(ui->DBGridEh1);
+    dal::Query* users = DM->qruser;
+    if (!users->isOpen()) return;
+    if (users->recordCount() == 1) {
+        ShowWarnMsg(kOnlyOneUser);
+        return;
+    }
+    if (users->value(kUserIdField).toString() == DM->UserID) {
+        ShowWarnMsg(kLoggedInUser);
+        return;
+    }
+    RunReportingErrors([users] { DM->DeleteRecord(users); });
+}
+
+bool TSetPage::canDeleteUsers(const QVector<int>& rows) const {
+    if (!DM) return false;
+    const dal::Query* users = DM->qruser;
+    const int idColumn = users->fieldIndex(kUserIdField);
+    if (users->recordCount() == 1) {
+        ShowWarnMsg(kOnlyOneUser);
+        return false;
+    }
+    for (int row : rows) {
+        if (row >= 0 && row < users->recordCount() &&
+            users->value(row, idColumn).toString() == DM->UserID) {
+            ShowWarnMsg(kLoggedInUser);
+            return false;
+        }
+    }
+    // Someone must be left who can log in.
+    if (rows.size() >= users->recordCount()) {
+        ShowWarnMsg(kOnlyOneUser);
+        return false;
+    }
+    return true;
+}
+
+void TSetPage::RzBitBtn11Click() {
+    if (!DM || !DM->qraccttype->isOpen()) return;
+    finishCellEdit(ui->DBGridEh2);
+    RunReportingErrors(
+        [] { DM->AppendRows(DM->qraccttype, 1, QStringLiteral("ACCTTYPE"), "groupkey"); });
+}
+
+void TSetPage::RzBitBtn10Click() {
+    if (!DM) return;
+    postNamedRow(ui->DBGridEh2, DM->qraccttype, kCategoryNameField,
+                 QStringLiteral("分类名称不能为空！"));
+}
+
+void TSetPage::RzBitBtn9Click() {
+    if (!DM) return;
+    finishCellEdit(ui->DBGridEh2);
+    RunReportingErrors([] { DM->DeleteRecord(DM->qraccttype); });
+}

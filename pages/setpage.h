@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+namespace controls {
+class DBGridEh;
+}
+
+namespace Ui {
+class TSetPage;
+}
+
+// The settings page (TabSheet3 of the main window): users and categories.
+class TSetPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSetPage(QWidget* parent = nullptr);
+    ~TSetPage() override;
+
+    // Run by the main window whenever this page becomes or stays the active page.
+    void EnterPage();
+
+    controls::DBGridEh* usersGrid() const;       // DBGridEh1
+    controls::DBGridEh* categoriesGrid() const;  // DBGridEh2
+
+    // Handlers of the page's buttons.
+    void RzBitBtn8Click();   // users "增加"
+    void RzBitBtn7Click();   // users "保存"
+    void RzBitBtn2Click();   // users "删除"
+    void RzBitBtn11Click();  // categories "增加"
+    void RzBitBtn10Click();  // categories "保存"
+    void RzBitBtn9Click();   // categories "删除"
+
+private:
+    void bindData();
+    // The users grid's own delete shortcut: the same two refusals as the "删除" button.
+    bool canDeleteUsers(const QVector<int>& rows) const;
+
+    std::unique_ptr<Ui::TSetPage> ui;
+};

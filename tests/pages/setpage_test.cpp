@@ -1,0 +1,304 @@
+// The settings page driven with real clicks and typing over a fresh database.
+#include "pages/setpage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "pagefixture.h"
+#include "pages/acctinfopage.h"
+
+using namespace pagetest;
+
+namespace {
+
+const QString kEmptyUserName = QStringLiteral("用户名不能为空！");
+const QString kEmptyCategory = QStringLiteral("分类名称不能为空！");
+const QString kOnlyOneUser = QStringLiteral("只有一个用户，不可以删除！");
+const QString kLoggedInUser = QStringLiteral("不可以删除当前登录的用户！");
+
+class SetPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // As after the login form: the users list is open, a user is logged in.
+        DM->OpenUserList();
+        ASSERT_TRUE(DM->Login(kAdmin, kAdminPwd, 1));
+        page = std::make_unique<TSetPage>();
+        showActive(page.get());
+        page->EnterPage();
+    }
+
+    void click(const char* name) const {
+        QTest::mouseClick(page->findChild<QPushButton*>(name), Qt::LeftButton);
+    }
+    GridDriver users() const { return GridDriver(page->usersGrid()); }
+    GridDriver categories() const { return GridDriver(page->categoriesGrid()); }
+    QStringList texts() const {
+        QStringList t;
+        for (const controls::PromptRequest& p : prompts.shown()) t.append(p.text);
+        return t;
+    }
+    QStringList storedUsers() {
+        return db.column("select username || '/' || userpwd from userinfo order by id");
+    }
+    QStringList storedCategories() {
+        return db.column("select groupcode from syscfg where groupkey='ACCTTYPE' order by id");
+    }
+    // Selects the rows from..to of a grid with a click and a shift-click, then Ctrl+Delete.
+    void deleteByShortcut(controls::DBGridEh* grid, int from, int to, const QString& field) {
+        GridDriver(grid).click(from, field);
+        if (to != from) GridDriver(grid).click(to, field, Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    }
+
+    testing_support::PromptRecorder prompts;
+    Database db;
+    std::unique_ptr<TSetPage> page;
+};
+
+TEST_F(SetPageTest, TwoPanelsWithTheirButtonsAndGrids) {
+    struct Item {
+        const char* name;
+        QRect geometry;  // in the page
+        QString text;
+    };
+    const QList<Item> items = {
+        {"RzBitBtn8", QRect(48, 36, 73, 35), "增加"},
+        {"RzBitBtn2", QRect(128, 36, 73, 35), "删除"},
+        {"RzBitBtn7", QRect(208, 36, 73, 35), "保存"},
+        {"DBGridEh1", QRect(32, 73, 281, 152), ""},
+        {"RzBitBtn11", QRect(356, 36, 73, 35), "增加"},
+        {"RzBitBtn9", QRect(436, 36, 73, 35), "删除"},
+        {"RzBitBtn10", QRect(516, 36, 73, 35), "保存"},
+        {"DBGridEh2", QRect(340, 73, 281, 152), ""},
+    };
+    for (const Item& item : items) {
+        auto* w = page->findChild<QWidget*>(item.name);
+        ASSERT_NE(w, nullptr) << item.name;
+        EXPECT_EQ(QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size()), item.geometry) << item.name;
+        if (auto* b = qobject_cast<QPushButton*>(w)) EXPECT_EQ(b->text(), item.text) << item.name;
+    }
+    QStringList labels;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        labels.append(label->text());
+        EXPECT_EQ(label->pos(), QPoint(16, 0));
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::darkBlue));
+        EXPECT_EQ(label->font().pixelSize(), 15);
+    }
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{"分类管理", "用户管理"}));
+
+    EXPECT_EQ(page->usersGrid()->dataSource(), DM->dsuser);
+    EXPECT_EQ(page->usersGrid()->visibleFields(), (QStringList{"username", "userpwd"}));
+    EXPECT_EQ(page->categoriesGrid()->dataSource(), DM->dsaccttype);
+    EXPECT_EQ(page->categoriesGrid()->visibleFields(), QStringList{"groupcode"});
+    EXPECT_EQ(users().columnText("username"), QStringList{kAdmin});
+    EXPECT_EQ(users().columnText("userpwd"), QStringList{"***"});
+    EXPECT_EQ(categories().columnText("groupcode"), kDefaultCategories);
+}
+
+TEST_F(SetPageTest, AUserIsAddedAtOnceThenNamedAndSaved) {
+    click("RzBitBtn8");
+    ASSERT_EQ(users().rows(), 2);
+    EXPECT_EQ(DM->qruser->currentRow(), 0) << "the highlighted row stays where it was";
+    const QString newId = DM->qruser->value(1, DM->qruser->fieldIndex("userid")).toString();
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(newId).hasMatch())
+        << newId.toStdString();
+    EXPECT_EQ(users().shown(1, "username"), QString());
+    EXPECT_EQ(users().shown(1, "userpwd"), QString());
+    // Already in the file, nameless.
+    EXPECT_EQ(
+        db.column("select coalesce(username, '<null>') from userinfo where userid=?", {newId}),
+        QStringList{"<null>"});
+
+    users().type(1, "username", "alice");
+    users().type(1, "userpwd", "pw1");
+    EXPECT_EQ(users().shown(1, "userpwd"), QStringLiteral("***"));
+    click("RzBitBtn7");
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(DM->qruser->state(), dal::DataSetState::Browse);
+    EXPECT_EQ(storedUsers(), (QStringList{kAdmin + "/" + kAdminPwd, "alice/pw1"}));
+
+    // "保存" with nothing being edited does nothing and says nothing.
+    click("RzBitBtn7");
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(SetPageTest, SavingAUserNeedsANameButAnyName) {
+    struct Case {
+        QString name;  // empty: only the password is typed
+        bool saved;
+    };
+    const QList<Case> cases = {{"", false}, {"   ", true}, {kAdmin, true}};
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        prompts.clear();
+        click("RzBitBtn8");
+        const int row = users().rows() - 1;
+        if (!c.name.isEmpty()) users().type(row, "username", c.name);
+        users().type(row, "userpwd", QStringLiteral("p%1").arg(i));
+        click("RzBitBtn7");
+        EXPECT_EQ(texts(), c.saved ? QStringList() : QStringList{kEmptyUserName});
+        EXPECT_EQ(DM->qruser->state(),
+                  c.saved ? dal::DataSetState::Browse : dal::DataSetState::Edit);
+        const QString stored =
+            db.column(
+                  "select coalesce(username, '<null>') || '/' || coalesce(userpwd, '') "
+                  "from userinfo order by id")
+                .at(row + 0);
+        EXPECT_EQ(stored,
+                  c.saved ? c.name + QStringLiteral("/p%1").arg(i) : QStringLiteral("<null>/"));
+        if (!c.saved) {
+            // Leaving the row is the grid's own post, without the check of the button.
+            users().click(0, "username");
+            EXPECT_EQ(DM->qruser->state(), dal::DataSetState::Browse);
+            EXPECT_EQ(db.column("select coalesce(userpwd, '') from userinfo order by id").at(row),
+                      QStringLiteral("p%1").arg(i));
+        }
+    }
+}
+
+TEST_F(SetPageTest, DeleteUserRefusesTheLastAndTheLoggedInUser) {
+    click("RzBitBtn2");
+    EXPECT_EQ(texts(), QStringList{kOnlyOneUser});
+
+    click("RzBitBtn8");
+    const QString otherId = DM->qruser->value(1, DM->qruser->fieldIndex("userid")).toString();
+    db.otherCopy().execute("insert into acctinfo (userid, acctname, acctuser) values (?, ?, ?)",
+                           {otherId, "kept", "x"});
+    prompts.clear();
+    users().click(0, "username");
+    click("RzBitBtn2");
+    EXPECT_EQ(texts(), QStringList{kLoggedInUser});
+    EXPECT_EQ(users().rows(), 2);
+
+    prompts.clear();
+    users().click(1, "username");
+    click("RzBitBtn2");
+    EXPECT_EQ(prompts.count(), 0) << "no question asked";
+    EXPECT_EQ(users().columnText("username"), QStringList{kAdmin});
+    EXPECT_EQ(storedUsers(), QStringList{kAdmin + "/" + kAdminPwd});
+    EXPECT_EQ(db.column("select acctname from acctinfo where userid=?", {otherId}),
+              QStringList{"kept"});
+
+    click("RzBitBtn2");
+    EXPECT_EQ(texts(), QStringList{kOnlyOneUser});
+    EXPECT_EQ(users().rows(), 1);
+}
+
+TEST_F(SetPageTest, TheGridsDeleteShortcutKeepsTheRefusalsForUsers) {
+    click("RzBitBtn8");
+    click("RzBitBtn8");
+    ASSERT_EQ(users().rows(), 3);
+    const QString question = QStringLiteral("删除选中的记录吗？");
+    struct Case {
+        const char* what;
+        int from, to;
+        QStringList prompts;
+        int left;
+    };
+    const QList<Case> cases = {
+        {"the logged-in user", 0, 0, {kLoggedInUser}, 3},
+        {"every user", 0, 2, {kLoggedInUser}, 3},
+        {"the other two users", 1, 2, {question}, 1},
+        {"the last user", 0, 0, {kOnlyOneUser}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.clear();
+        deleteByShortcut(page->usersGrid(), c.from, c.to, "username");
+        EXPECT_EQ(texts(), c.prompts);
+        EXPECT_EQ(users().rows(), c.left);
+        EXPECT_EQ(storedUsers().size(), c.left);
+    }
+    EXPECT_EQ(users().columnText("username"), QStringList{kAdmin});
+
+    // Categories have no such limits: the shortcut asks and deletes.
+    prompts.clear();
+    deleteByShortcut(page->categoriesGrid(), 0, 1, "groupcode");
+    EXPECT_EQ(texts(), QStringList{question});
+    EXPECT_EQ(storedCategories(), kDefaultCategories.mid(2));
+}
+
+TEST_F(SetPageTest, PasswordCellIsMaskedAlsoForEditingAndKeptUnlessRetyped) {
+    DM->ShowPwd = true;  // the accounts page's choice does not unmask users
+    EXPECT_EQ(users().shown(0, "userpwd"), QStringLiteral("***"));
+    users().startEdit(0, "userpwd");
+    ASSERT_NE(users().lineEditor(), nullptr);
+    EXPECT_EQ(users().lineEditor()->text(), QStringLiteral("***"));
+    users().pressReturn();  // left untouched
+
+    users().type(0, "username", "root");
+    click("RzBitBtn7");
+    EXPECT_EQ(storedUsers(), QStringList{"root/" + kAdminPwd});
+
+    users().type(0, "userpwd", "n3w");
+    click("RzBitBtn7");
+    EXPECT_EQ(storedUsers(), QStringList{"root/n3w"});
+    EXPECT_EQ(users().shown(0, "userpwd"), QStringLiteral("***"));
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(SetPageTest, CategoriesAreAddedNamedDeletedAndReachTheAccountsPageAtItsNextEntry) {
+    TAcctInfoPage accounts;
+    accounts.EnterPage();
+    auto* list = accounts.findChild<QListWidget*>("listaccttype");
+    ASSERT_EQ(listTexts(list), kDefaultCategories + QStringList{kAll});
+
+    click("RzBitBtn11");
+    ASSERT_EQ(categories().rows(), 6);
+    EXPECT_EQ(DM->qraccttype->currentRow(), 0);
+    EXPECT_EQ(db.column("select coalesce(groupcode, '<null>') from syscfg "
+                        "where groupkey='ACCTTYPE' order by id")
+                  .last(),
+              QStringLiteral("<null>"));
+
+    // A name typed away is no name.
+    categories().startEdit(0, "groupcode");
+    QTest::keyClick(categories().lineEditor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(categories().lineEditor(), Qt::Key_Backspace);
+    categories().pressReturn();
+    click("RzBitBtn10");
+    EXPECT_EQ(texts(), QStringList{kEmptyCategory});
+    EXPECT_EQ(DM->qraccttype->state(), dal::DataSetState::Edit);
+    QTest::keyClick(page->categoriesGrid(), Qt::Key_Escape);
+
+    categories().type(5, "groupcode", "游戏");
+    click("RzBitBtn10");
+    categories().click(1, "groupcode");
+    click("RzBitBtn9");
+    EXPECT_EQ(prompts.count(), 1);
+    QStringList expected = kDefaultCategories;
+    expected.removeAt(1);
+    expected.append("游戏");
+    EXPECT_EQ(storedCategories(), expected);
+    EXPECT_EQ(categories().columnText("groupcode"), expected);
+
+    EXPECT_EQ(listTexts(list), kDefaultCategories + QStringList{kAll}) << "until the next entry";
+    accounts.EnterPage();
+    EXPECT_EQ(listTexts(list), expected + QStringList{kAll});
+    EXPECT_EQ(accounts.grid()->pickList("accttype"), expected);
+}
+
+TEST_F(SetPageTest, EnteringRereadsTheCategoriesButNotTheUsers) {
+    dal::Connection& other = db.otherCopy();
+    other.execute("insert into syscfg (groupkey, groupcode) values ('ACCTTYPE', '其他')");
+    other.execute("insert into userinfo (userid, username) values ('X', 'bob')");
+    page->EnterPage();
+    EXPECT_EQ(categories().columnText("groupcode"), kDefaultCategories + QStringList{"其他"});
+    EXPECT_EQ(users().columnText("username"), QStringList{kAdmin});
+}
+
+TEST_F(SetPageTest, DoubleClickInTheSettingsGridsOpensNothing) {
+    for (controls::DBGridEh* grid : {page->usersGrid(), page->categoriesGrid()}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        MemoWatcher memo;
+        const QString field = grid->visibleFields().first();
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, GridDriver(grid).center(0, field));
+        EXPECT_EQ(memo.opened, 0);
+    }
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+}  // namespace
