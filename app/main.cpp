@@ -4,7 +4,9 @@
 #include "app/delayproc.h"
 #include "app/paths.h"
 #include "app/uMain.h"
+#include "data/uDataModule.h"
 #include "forms/pubfunc.h"
+#include "forms/uWebLook.h"
 
 namespace {
 
@@ -32,11 +34,19 @@ int main(int argc, char** argv) {
     // The message object owns its notice window, and no widget may exist before the
     // application object: so this module starts right after it.
     ModuleScope<CreatePubFunc, FreePubFunc> messages;
-    // HOOK(web): ModuleScope<CreateWebFunc, FreeWebFunc> web; once the web-address unit exists.
+    ModuleScope<CreateWebFunc, FreeWebFunc> web;
 
     auto mainForm = std::make_unique<TMainForm>();
-    // HOOK(data module): create TDM here (DM = new TDM) and free it after the loop, before
-    // mainForm; its connection stays closed until the start sequence opens it.
+    // The connection stays closed until the main window's start sequence opens it.
+    auto dataModule = std::make_unique<TDM>();
+    DM = dataModule.get();
 
-    return app.exec();
+    // Non-zero when the start sequence could not open the database.
+    const int status = app.exec();
+
+    // The window's pages are bound to the data module's queries, so the window goes first.
+    mainForm.reset();
+    DM = nullptr;
+    dataModule.reset();
+    return status;
 }

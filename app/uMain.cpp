@@ -1,27 +1,115 @@
 #include "app/uMain.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTabBar>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/delayproc.h"
-#include "app/paths.h"
 #include "app/wndsettings.h"
+#include "controls/dbgrideh.h"
+#include "dal/dberror.h"
+#include "data/uDataModule.h"
+#include "forms/errorreport.h"
+#include "forms/pubfunc.h"
+#include "forms/requestserver.h"
+#include "forms/uLogin.h"
+#include "pages/acctinfopage.h"
+// The settings page is being finished beside this window; until it is in the tree, the third
+// page stays empty.
+#if __has_include("pages/setpage.h")
+#include "pages/setpage.h"
+#define QUILLBOX_HAS_SET_PAGE 1
+#endif
 #include "ui_uMain.h"
 
 namespace {
 // The window as designed; the form file sizes it, the position is set here because a
 // top-level form's designed position is not applied by the form loader.
 constexpr QPoint kDesignedPosition(192, 132);
+
+const QColor kActiveCaption(0xFF, 0x00, 0xFF);
+const QColor kOtherCaption(0, 0, 0);
+const QColor kButtonFace(225, 244, 250);
+const QColor kWelcomeColour(0, 0, 128);
+
+// 楷体 is rarely installed on Linux; a Kai-style face, then any CJK face stands in for it.
+QFont KaiFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("楷体"), QStringLiteral("KaiTi"),
+                      QStringLiteral("AR PL UKai CN"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QString ErrorText(const std::exception& error) {
+    if (const auto* dbError = dynamic_cast<const dal::DbError*>(&error)) return dbError->message();
+    return QString::fromLocal8Bit(error.what());
+}
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent)
-    : TBaseForm(parent, Qt::Window | Qt::FramelessWindowHint), ui(new Ui::TMainForm) {
+TMainForm::TMainForm(QWidget* parent) : TMainForm(Paths(), parent) {}
+
+TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
+    : TBaseForm(parent, Qt::Window | Qt::FramelessWindowHint),
+      files_(files),
+      ui(new Ui::TMainForm) {
     ui->setupUi(this);
     setMainForm(this);  // warnings are shown over this window from now on
+    setupLook();
+
+    acctPage_ = new TAcctInfoPage(ui->TabSheet2);
+    ui->TabSheet2->layout()->addWidget(acctPage_);
+#ifdef QUILLBOX_HAS_SET_PAGE
+    setPage_ = new TSetPage(ui->TabSheet3);
+    ui->TabSheet3->layout()->addWidget(setPage_);
+#endif
+    gridLayout_ = acctPage_->grid();
+
+    for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
+        connect(button, &QToolButton::clicked, this, [this, button] { RzBitBtn1Click(button); });
+    ui->RzPanel1->installEventFilter(this);
+
+    // Copy-data requests of other programs of this user. While another copy of the program
+    // holds the socket, this one simply does without.
+    requestServer_ = new TRequestServer(this, this);
+    requestServer_->listen();
+
     FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::setupLook() {
+    ui->RzStatusBar1->addWidget(ui->RzClockStatus1);
+    ui->RzStatusBar1->addWidget(ui->RzStatusPane1, 1);
+    clock_ = new QTimer(this);
+    connect(clock_, &QTimer::timeout, this, [this] { updateClock(); });
+    clock_->start(1000);
+    updateClock();
+
+    for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet}) {
+        button->setFont(SongFont(17));
+        QPalette look = button->palette();
+        look.setColor(QPalette::Button, kButtonFace);
+        button->setPalette(look);
+    }
+    colourPageButtons(0);
+
+    ui->lbWelcome->setFont(KaiFont(27));
+    QPalette welcome = ui->lbWelcome->palette();
+    welcome.setColor(QPalette::WindowText, kWelcomeColour);
+    ui->lbWelcome->setPalette(welcome);
+    ui->lbWelcome->setForegroundRole(QPalette::WindowText);
+    ui->lbWelcome->hide();
+
+    // The thin frame around the content is the sizing frame of this caption-less window.
+    setMouseTracking(true);
+}
 
 void TMainForm::FormCreate() {
     move(kDesignedPosition);
@@ -38,10 +126,21 @@ void TMainForm::FormCreate() {
 
 void TMainForm::StartUp(const QString& /*param*/) {
     setWindowTitle(QStringLiteral("%1 V%2").arg(QStringLiteral("Quillbox"), QStringLiteral("1.0")));
+    QGuiApplication::setApplicationDisplayName(windowTitle());
     ui->pgMain->setCurrentIndex(0);
     ui->pgMain->tabBar()->hide();
 
-    // HOOK(database): DM->OpenDatabase(Paths().DataFile) goes here, before the window is placed.
+    if (DM) {
+        try {
+            DM->OpenDatabase(files_.DataFile);
+        } catch (const std::exception& error) {
+            reportStartFailure(ErrorText(error));
+            return;
+        }
+    } else {
+        // Only a test of the window shell alone gets here: no data, so nobody can log in.
+        qWarning("TMainForm: started without a data module");
+    }
 
     LoadSettings();
     show();
@@ -49,27 +148,159 @@ void TMainForm::StartUp(const QString& /*param*/) {
     activateWindow();
 
     IsLogin = false;
-    // HOOK(login): TLoginForm::ShowLogin(ui->TabSheet1, LoginDone) goes here.
-    // HOOK(passwords): DM->ShowPwd = false goes here.
+    if (DM) {
+        TLoginForm::ShowLogin(ui->TabSheet1, [this](const QString& text) { LoginDone(text); });
+        DM->ShowPwd = false;
+    }
+}
+
+void TMainForm::reportStartFailure(const QString& message) {
+    startFailed_ = true;
+    ShowErrorReport(QStringLiteral("无法打开数据库文件 %1：\n%2\n\n文件未作任何改动，程序将退出。")
+                        .arg(files_.DataFile, message));
+    // The event loop has not shown the window yet; ending it ends the program.
+    QCoreApplication::exit(1);
+}
+
+void TMainForm::LoginDone(const QString& Text) {
+    IsLogin = true;
+    ShowTipMsg(Text);
+    ui->btnAcctInfo->click();
+    ui->lbWelcome->setText(DM->UserName + QStringLiteral("的专用") + QStringLiteral("Quillbox"));
+    ui->lbWelcome->adjustSize();
+    ui->lbWelcome->show();
+}
+
+void TMainForm::RzBitBtn1Click(QAbstractButton* sender) {
+    if (!IsLogin) {
+        ShowWarnMsg(QStringLiteral("请先登录！"));
+        return;
+    }
+    ui->pgMain->setCurrentIndex(sender->property("Tag").toInt());
+    const int page = ui->pgMain->currentIndex();
+    colourPageButtons(page);
+    RunReportingErrors([this, page] {
+        if (page == 1) acctPage_->EnterPage();
+#ifdef QUILLBOX_HAS_SET_PAGE
+        if (page == 2) setPage_->EnterPage();  // re-reads the categories
+#endif
+    });
+}
+
+void TMainForm::colourPageButtons(int pageIndex) {
+    QToolButton* const buttons[] = {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet};
+    if (pageIndex < 0 || pageIndex > 2) return;
+    for (int i = 0; i < 3; ++i) {
+        QPalette look = buttons[i]->palette();
+        look.setColor(QPalette::ButtonText, i == pageIndex ? kActiveCaption : kOtherCaption);
+        buttons[i]->setPalette(look);
+    }
+}
+
+void TMainForm::updateClock() {
+    ui->RzClockStatus1->setText(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void TMainForm::LoadSettings() {
-    WindowSettings(Paths().CfgFile, this, gridLayout_, DesignBounds).load();
+    WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).load();
     settingsLoaded_ = true;
 }
 
 void TMainForm::SaveSettings() {
     // A window that was never placed would write its hidden one-pixel bounds over the user's.
     if (!settingsLoaded_) return;
-    WindowSettings(Paths().CfgFile, this, gridLayout_, DesignBounds).save();
+    WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).save();
 }
 
-void TMainForm::FormClose() {
-    SaveSettings();
-    // HOOK(database): DM->CloseDatabase() goes here, after the settings.
+bool TMainForm::FormClose() {
+    SaveSettings();  // never throws: a settings file that cannot be written must not stop this
+    if (!DM) return true;
+    // A failed save (another copy changed the same rows, a full disk) keeps every typed change
+    // in memory; the window stays open so the user can try again.
+    return RunReportingErrors([] { DM->CloseDatabase(); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    FormClose();
-    event->accept();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// Dragging the window by its top strip. Presses on the page buttons never reach the strip.
+bool TMainForm::WinMouseDown(QMouseEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return true;
+        // Without a window manager that moves windows, follow the mouse here.
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - pos();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && dragging_) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+        dragging_ = false;
+        return true;
+    }
+    return false;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->RzPanel1) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                if (WinMouseDown(static_cast<QMouseEvent*>(event))) return true;
+                break;
+            default:
+                break;
+        }
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+Qt::Edges TMainForm::ResizeEdgesAt(const QSize& size, const QPoint& pos) {
+    // The corners are grabbed a little further in, so they are easy to hit.
+    constexpr int corner = FrameWidth * 4;
+    Qt::Edges edges;
+    const bool nearLeft = pos.x() < FrameWidth;
+    const bool nearRight = pos.x() >= size.width() - FrameWidth;
+    const bool nearTop = pos.y() < FrameWidth;
+    const bool nearBottom = pos.y() >= size.height() - FrameWidth;
+    if (nearLeft || ((nearTop || nearBottom) && pos.x() < corner)) edges |= Qt::LeftEdge;
+    if (nearRight || ((nearTop || nearBottom) && pos.x() >= size.width() - corner))
+        edges |= Qt::RightEdge;
+    if (nearTop || ((nearLeft || nearRight) && pos.y() < corner)) edges |= Qt::TopEdge;
+    if (nearBottom || ((nearLeft || nearRight) && pos.y() >= size.height() - corner))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event) {
+    const Qt::Edges edges = ResizeEdgesAt(size(), event->position().toPoint());
+    if (event->button() == Qt::LeftButton && edges && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        event->accept();
+        return;
+    }
+    TBaseForm::mousePressEvent(event);
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* event) {
+    const Qt::Edges edges = ResizeEdgesAt(size(), event->position().toPoint());
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+    TBaseForm::mouseMoveEvent(event);
 }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <memory>
 
+#include "app/paths.h"
 #include "forms/uBase.h"
+
+class QAbstractButton;
+class QTimer;
+class QToolButton;
 
 namespace Ui {
 class TMainForm;
@@ -12,37 +18,83 @@ class TMainForm;
 namespace controls {
 class ColumnLayout;
 }
+class TAcctInfoPage;
+class TRequestServer;
+class TSetPage;
 class TWakeThreads;
 
 // The program's one top-level window: frameless, created hidden, placed and shown by its
-// deferred start sequence.
+// deferred start sequence. Create it after CreateDelayManager and InitPaths: without the
+// manager its start cannot be scheduled (and the user is told so). The data module DM must
+// exist before the start sequence runs.
+//
+// Until a user has logged in, the welcome page holds the login form and the page buttons only
+// say "请先登录！"; afterwards they switch between the welcome, accounts and settings pages.
 class TMainForm : public TBaseForm {
     Q_OBJECT
 public:
+    // The database and settings files are those of Paths(), or the given ones.
     explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(const AppPaths& files, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The deferred start sequence (the parameter is empty and ignored).
+    // The deferred start sequence (the parameter is empty and ignored). When the database
+    // cannot be opened it tells the user and ends the event loop with status 1; the window is
+    // then never shown.
     void StartUp(const QString& param);
+    // Called back by the login form with its welcome text.
+    void LoginDone(const QString& Text);
+    // Shared click handler of the three page buttons.
+    void RzBitBtn1Click(QAbstractButton* sender);
+
     // Window bounds and grid layout from and to the settings file.
     void LoadSettings();
     void SaveSettings();
 
-    // The accounts grid's column layout, kept in the settings file with the bounds.
+    // The accounts grid's column layout, kept in the settings file with the bounds. The
+    // accounts page's grid unless replaced.
     void setGridLayout(controls::ColumnLayout* layout) { gridLayout_ = layout; }
+
+    TAcctInfoPage* acctPage() const { return acctPage_; }
+    TSetPage* setPage() const { return setPage_; }
+    // True when the start sequence found the database unusable.
+    bool startFailed() const { return startFailed_; }
+
+    // The edges of a window of the given size that a press at pos grabs for resizing.
+    static Qt::Edges ResizeEdgesAt(const QSize& size, const QPoint& pos);
+    // Width of the frame around the content that resizes the window.
+    static constexpr int FrameWidth = 3;
 
     QRect DesignBounds;  // bounds as designed, the defaults of the settings file
     bool IsLogin = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void FormCreate();
-    void FormClose();
+    // False when the data could not be saved: the window then stays open.
+    bool FormClose();
+    bool WinMouseDown(QMouseEvent* event);
+    void setupLook();
+    void updateClock();
+    void colourPageButtons(int pageIndex);
+    void reportStartFailure(const QString& message);
 
+    AppPaths files_;
     std::unique_ptr<Ui::TMainForm> ui;
     std::unique_ptr<TWakeThreads> wakeThreads_;
+    TAcctInfoPage* acctPage_ = nullptr;
+    TSetPage* setPage_ = nullptr;
+    TRequestServer* requestServer_ = nullptr;
+    QTimer* clock_ = nullptr;
     controls::ColumnLayout* gridLayout_ = nullptr;
     bool settingsLoaded_ = false;
+    bool startFailed_ = false;
+    // Dragging by the top strip where the window system cannot move the window itself.
+    bool dragging_ = false;
+    QPoint dragOffset_;
 };

@@ -1,0 +1,457 @@
+// The main window as the program runs it, over a real database and settings file in a temporary
+// folder: start, the login gate, page navigation, dragging, closing, and the failures of start
+// and close.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "app/delayproc.h"
+#include "app/uMain.h"
+#include "dal/connection.h"
+#include "dal/query.h"
+#include "data/dbkey.h"
+#include "data/uDataModule.h"
+#include "forms/pubfunc.h"
+#include "forms/uDelayMsg.h"
+#include "forms/uLogin.h"
+#include "ini/inifile.h"
+#include "pages/acctinfopage.h"
+#include "pages/pagefixture.h"
+#include "support/prompts.h"
+
+namespace {
+
+const QString kMagenta = QStringLiteral("#ff00ff");
+const QString kBlack = QStringLiteral("#000000");
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CreateDelayManager();
+        CreatePubFunc();
+    }
+    static void TearDownTestSuite() {
+        FreePubFunc();
+        FreeDelayManager();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        files.AppDir = dir.path() + "/";
+        files.CfgDir = files.AppDir + "softcfg/";
+        files.DataFile = files.AppDir + "data/data.db";
+        files.CfgFile = files.CfgDir + "cfg.ini";
+        ASSERT_TRUE(QDir().mkpath(files.CfgDir));
+        ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
+        dm = std::make_unique<TDM>();
+        DM = dm.get();
+    }
+    void TearDown() override {
+        form.reset();  // its pages are bound to the data module's queries
+        DM = nullptr;
+        dm.reset();
+    }
+
+    // Creates the window and lets its deferred start sequence place and show it.
+    void start() {
+        form = std::make_unique<TMainForm>(files);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 5000));
+    }
+    void startAndLogIn() {
+        start();
+        ASSERT_NE(login(), nullptr);
+        QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        ASSERT_TRUE(form->IsLogin);
+    }
+
+    template <typename T = QWidget>
+    T* child(const char* name) const {
+        return form->findChild<T*>(name);
+    }
+    QToolButton* button(const char* name) const { return child<QToolButton>(name); }
+    TLoginForm* login() const { return form->findChild<TLoginForm*>(); }
+    int page() const { return child<QTabWidget>("pgMain")->currentIndex(); }
+    QString captionColour(const char* name) const {
+        return button(name)->palette().color(QPalette::ButtonText).name();
+    }
+    QStringList captionColours() const {
+        return {captionColour("btnWelcome"), captionColour("btnAcctInfo"), captionColour("btnSet")};
+    }
+
+    QTemporaryDir dir;
+    AppPaths files;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TMainForm> form;
+    testing_support::PromptRecorder prompts;
+};
+
+TEST_F(MainWindowTest, StartsOnANewDatabaseWithTheLoginFormCentredOnThePicturePage) {
+    ASSERT_FALSE(QFile::exists(files.DataFile));
+    start();
+    EXPECT_TRUE(QFile::exists(files.DataFile));
+    EXPECT_EQ(dm->GetCategoryList().size(), 5);
+
+    EXPECT_EQ(form->windowTitle(), "Quillbox V1.0");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Quillbox V1.0");
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form->geometry(), QRect(192, 132, 870, 500));
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(child<QTabWidget>("pgMain")->tabBar()->isVisible());
+    EXPECT_FALSE(form->IsLogin);
+    EXPECT_FALSE(dm->ShowPwd);
+    EXPECT_FALSE(child("lbWelcome")->isVisible());
+    EXPECT_TRUE(child("Image1")->isVisible());
+    EXPECT_EQ(child("Image1")->size(), child("TabSheet1")->size());
+
+    TLoginForm* form1 = login();
+    ASSERT_NE(form1, nullptr);
+    QWidget* welcomePage = child("TabSheet1");
+    EXPECT_EQ(form1->parentWidget(), welcomePage);
+    EXPECT_TRUE(form1->isVisible());
+    EXPECT_EQ(form1->pos(), QPoint((welcomePage->width() - form1->width()) / 2,
+                                   (welcomePage->height() - form1->height()) / 2));
+    EXPECT_EQ(form1->findChild<QComboBox*>("username")->currentText(), "管理员");
+    EXPECT_TRUE(form1->findChild<QCheckBox*>("isremuser")->isChecked());
+    EXPECT_EQ(form1->findChild<QLineEdit*>("userpwd")->text(), "357159");
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(MainWindowTest, TheLayoutOfTheStripThePagesAndTheStatusBar) {
+    start();
+    EXPECT_EQ(child("RzPanel1")->height(), 57);
+    EXPECT_EQ(child("RzPanel1")->width(), child("pgMain")->width());
+    struct Button {
+        const char* name;
+        QRect geometry;
+        QString caption;
+        int tag;
+        QString colour;
+    };
+    const Button buttons[] = {
+        {"btnWelcome", QRect(15, 8, 93, 47), "欢迎", 0, kMagenta},
+        {"btnAcctInfo", QRect(121, 8, 92, 47), "帐户", 1, kBlack},
+        {"btnSet", QRect(224, 8, 93, 47), "设置", 2, kBlack},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.name);
+        QToolButton* tool = button(b.name);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->parentWidget(), child("RzPanel1"));
+        EXPECT_EQ(tool->geometry(), b.geometry);
+        EXPECT_EQ(tool->text(), b.caption);
+        EXPECT_EQ(tool->property("Tag").toInt(), b.tag);
+        EXPECT_EQ(tool->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_FALSE(tool->icon().isNull());
+        EXPECT_EQ(tool->font().pixelSize(), 17);
+        EXPECT_EQ(tool->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(tool->palette().color(QPalette::Button), QColor(225, 244, 250));
+        EXPECT_EQ(captionColour(b.name), b.colour);
+    }
+    auto* pages = child<QTabWidget>("pgMain");
+    ASSERT_EQ(pages->count(), 3);
+    EXPECT_EQ(pages->widget(0)->objectName(), "TabSheet1");
+    EXPECT_EQ(pages->widget(1)->objectName(), "TabSheet2");
+    EXPECT_EQ(pages->widget(2)->objectName(), "TabSheet3");
+    EXPECT_EQ(form->acctPage()->parentWidget(), pages->widget(1));
+
+    auto* welcome = child<QLabel>("lbWelcome");
+    EXPECT_EQ(welcome->pos(), QPoint(248, 128));
+    EXPECT_EQ(welcome->font().pixelSize(), 27);
+    EXPECT_EQ(welcome->palette().color(welcome->foregroundRole()), QColor(0, 0, 128));
+    EXPECT_FALSE(welcome->autoFillBackground());
+
+    auto* statusBar = child<QStatusBar>("RzStatusBar1");
+    EXPECT_EQ(statusBar->height(), 19);
+    EXPECT_TRUE(statusBar->isSizeGripEnabled());
+    auto* clock = child<QLabel>("RzClockStatus1");
+    EXPECT_EQ(clock->width(), 177);
+    // The clock is kept current.
+    const QString shown = clock->text();
+    EXPECT_TRUE(QDateTime::fromString(shown, "yyyy-MM-dd HH:mm:ss").isValid()) << shown.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clock->text() != shown; }, 3000));
+    EXPECT_FALSE(child<QLabel>("RzStatusPane1")->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, BeforeLoginEveryPageButtonOnlyAsksToLogIn) {
+    start();
+    const QStringList coloursBefore = captionColours();
+    for (const char* name : {"btnAcctInfo", "btnSet", "btnWelcome"}) {
+        SCOPED_TRACE(name);
+        prompts.clear();
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        ASSERT_EQ(prompts.count(), 1);
+        EXPECT_EQ(prompts.shown()[0].caption, "警告");
+        EXPECT_EQ(prompts.shown()[0].text, "请先登录！");
+        EXPECT_EQ(page(), 0);
+        EXPECT_EQ(captionColours(), coloursBefore);
+        EXPECT_FALSE(dm->qracctinfo->isOpen());
+        EXPECT_TRUE(login()->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, LoggingInOpensTheAccountsPageAndUnlocksTheOthers) {
+    startAndLogIn();
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(captionColours(), QStringList({kBlack, kMagenta, kBlack}));
+    EXPECT_FALSE(login()->isVisible());
+
+    // The welcome notice fades in over the window.
+    TDelayMsgForm* notice = PubFunc->MsgForm();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->label()->text(), "欢迎管理员成功登录！");
+
+    // The accounts page is filled: the categories and the blank rows of the first one.
+    auto* categories = form->acctPage()->findChild<QListWidget*>("listaccttype");
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->count(), 6);
+    EXPECT_EQ(categories->currentRow(), 0);
+    EXPECT_TRUE(dm->qracctinfo->isOpen());
+    EXPECT_EQ(dm->qracctinfo->recordCount(), 10);
+
+    struct Step {
+        const char* button;
+        int page;
+        QStringList colours;
+    };
+    const Step steps[] = {
+        {"btnSet", 2, {kBlack, kBlack, kMagenta}},
+        {"btnWelcome", 0, {kMagenta, kBlack, kBlack}},
+        {"btnAcctInfo", 1, {kBlack, kMagenta, kBlack}},
+        {"btnAcctInfo", 1, {kBlack, kMagenta, kBlack}},  // again: refreshes the page
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        dm->qraccttype->close();
+        categories->setCurrentRow(2);
+        QTest::mouseClick(button(step.button), Qt::LeftButton);
+        EXPECT_EQ(page(), step.page);
+        EXPECT_EQ(captionColours(), step.colours);
+        // The settings page re-reads the categories; the accounts page selects its first one.
+        EXPECT_EQ(dm->qraccttype->isOpen(), step.page == 2);
+        EXPECT_EQ(categories->currentRow(), step.page == 1 ? 0 : 2);
+    }
+
+    button("btnWelcome")->click();
+    auto* welcome = child<QLabel>("lbWelcome");
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_EQ(welcome->text(), "管理员的专用Quillbox");
+    EXPECT_FALSE(login()->isVisible());
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingSavesTheSettingsAndClosesTheDatabaseByEveryRoute) {
+    struct Route {
+        const char* what;
+        bool logIn;
+        std::function<void()> close;
+    };
+    const Route routes[] = {
+        {"cancel on the login form", false,
+         [this] {
+             QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn2"), Qt::LeftButton);
+         }},
+        {"closed before login", false, [this] { form->close(); }},
+        {"closed after login", true, [this] { form->close(); }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        QFile::remove(files.CfgFile);
+        if (route.logIn)
+            startAndLogIn();
+        else
+            start();
+        form->move(120, 80);
+        route.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 3000));
+        EXPECT_EQ(dm->DBFunc(), nullptr) << "the database is closed";
+        const ini::IniFile settings = ini::IniFile::load(files.CfgFile);
+        EXPECT_EQ(settings.readInteger("Wnd", "Left", 0), 120);
+        EXPECT_EQ(settings.readInteger("Wnd", "Top", 0), 80);
+        EXPECT_TRUE(settings.hasKey("grid", "grid.acctname"));
+        form.reset();
+    }
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(MainWindowTest, AnUnusableDatabaseIsReportedTheProgramEndsAndTheFileIsLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             QByteArray bytes;
+             for (int i = 0; i < 8192; ++i) bytes.append(char((i * 7919 + 13) % 251));
+             file.write(bytes);
+         }},
+        {"a text file",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("not a database\n");
+         }},
+        {"an empty file",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }},
+        {"a database with another key",
+         [](const QString& path) {
+             dal::Connection::createDatabase(path, QByteArrayLiteral("some other key"));
+             dal::Connection other;
+             other.open(path, QByteArrayLiteral("some other key"));
+             other.execute("create table t (x int)");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(files.DataFile);
+        c.make(files.DataFile);
+        QFile file(files.DataFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        prompts.clear();
+
+        // Run the application's own event loop, as the program does: the start sequence ends it.
+        QTimer::singleShot(0, [&] { form = std::make_unique<TMainForm>(files); });
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        safety.start(15000);
+        const int status = QCoreApplication::exec();
+        safety.stop();
+
+        EXPECT_EQ(status, 1);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->startFailed());
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(login(), nullptr);
+        ASSERT_EQ(prompts.count(), 1);
+        EXPECT_EQ(prompts.shown()[0].caption, "错误");
+        EXPECT_TRUE(prompts.shown()[0].text.contains(files.DataFile));
+
+        form->close();
+        form.reset();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "the file is unchanged";
+        file.close();
+        EXPECT_EQ(QDir(files.AppDir + "data").entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"data.db"});
+        EXPECT_FALSE(QFile::exists(files.CfgFile)) << "the unshown window writes no settings";
+    }
+}
+
+TEST_F(MainWindowTest, AFailedSaveOnCloseKeepsTheWindowOpenAndTheTypedChanges) {
+    startAndLogIn();
+    // The user clicks into the window (the welcome notice may have taken the activation).
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    pagetest::GridDriver grid(form->acctPage()->grid());
+    grid.type(0, "acctname", "mail");
+    grid.type(0, "acctuser", "bob");
+    QCoreApplication::processEvents();  // the editor commits from the event loop
+    button("btnAcctInfo")->click();
+    ASSERT_EQ(grid.shown(0, "acctuser"), "bob");
+
+    grid.type(0, "acctuser", "carol");
+    QCoreApplication::processEvents();
+    // Meanwhile another running copy changes the same account.
+    dal::Connection other;
+    other.open(files.DataFile, DatabaseKey());
+    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
+              1);
+
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown()[0].caption, "错误");
+    EXPECT_EQ(grid.shown(0, "acctuser"), "carol");
+    EXPECT_NE(dm->DBFunc(), nullptr) << "the database stays open";
+    EXPECT_TRUE(QFile::exists(files.CfgFile)) << "the settings were still written";
+
+    // Once the other copy has put the account back, closing again saves what was typed.
+    other.execute("update acctinfo set acctuser=? where acctname=?", {"bob", "mail"});
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    dal::Query stored(&other);
+    stored.setSql("select acctuser from acctinfo where acctname=?", {"mail"});
+    stored.open();
+    ASSERT_EQ(stored.recordCount(), 1);
+    EXPECT_EQ(stored.value(0, 0).toString(), "carol");
+    EXPECT_EQ(prompts.count(), 1);
+}
+
+TEST_F(MainWindowTest, DraggingTheTopStripMovesTheWindowButItsButtonsDoNot) {
+    startAndLogIn();
+    QWidget* strip = child("RzPanel1");
+    const QPoint start = form->pos();
+    const QPoint grab(600, 20);
+    ASSERT_EQ(strip->childAt(grab), nullptr);
+    QTest::mousePress(strip, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(strip, grab + QPoint(-50, 30));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, grab + QPoint(-50, 30));
+    EXPECT_EQ(form->pos(), start + QPoint(-50, 30));
+
+    const QPoint moved = form->pos();
+    QToolButton* set = button("btnSet");
+    QTest::mousePress(set, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(set, QPoint(60, 40));
+    QTest::mouseRelease(set, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(form->pos(), moved);
+    EXPECT_EQ(page(), 2) << "the press was a click";
+}
+
+TEST_F(MainWindowTest, TheFrameAroundTheContentResizesTheWindow) {
+    const QSize size(870, 500);
+    const int f = TMainForm::FrameWidth;
+    struct Case {
+        QPoint at;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        {{400, 250}, {}},
+        {{0, 250}, Qt::LeftEdge},
+        {{869, 250}, Qt::RightEdge},
+        {{400, 0}, Qt::TopEdge},
+        {{400, 499}, Qt::BottomEdge},
+        {{869, 499}, Qt::RightEdge | Qt::BottomEdge},
+        {{0, 0}, Qt::LeftEdge | Qt::TopEdge},
+        {{860, 499}, Qt::RightEdge | Qt::BottomEdge},  // near the corner along the bottom
+        {{869 - f, 250}, {}},                          // just inside the frame
+        {{400, 499 - f}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        EXPECT_EQ(TMainForm::ResizeEdgesAt(size, c.at), c.edges);
+    }
+    // The frame is the window's own surface: the content leaves it free.
+    start();
+    EXPECT_EQ(form->childAt(QPoint(0, 250)), nullptr);
+    EXPECT_EQ(form->childAt(QPoint(form->width() - 1, form->height() - 1)), nullptr);
+    EXPECT_NE(form->childAt(QPoint(f, f)), nullptr);
+}
+
+}  // namespace
