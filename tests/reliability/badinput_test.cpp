@@ -10,6 +10,7 @@
 #include "forms/uLogin.h"
 #include "forms/uShowMemo.h"
 #include "pages/acctpagefixture.h"
+#include "pages/setpage.h"
 
 namespace {
 
@@ -216,6 +217,83 @@ TEST_F(BadInputTest, UserNamesAndPasswordsInTheLoginBox) {
                   usersBefore);
         ASSERT_TRUE(DM->Login(kAdmin, pagetest::kAdminPwd, 1));
     }
+}
+
+TEST_F(BadInputTest, UserNamesPasswordsAndCategoryNamesInTheSettingsGrids) {
+    TSetPage settings;
+    pagetest::showActive(&settings);
+    settings.EnterPage();
+    struct Place {
+        const char* name;
+        controls::DBGridEh* grid;
+        const char* addButton;
+        const char* saveButton;
+        QStringList fields;
+        int size;
+        QString readBack;
+    };
+    const QList<Place> places = {
+        {"users grid",
+         settings.usersGrid(),
+         "RzBitBtn8",
+         "RzBitBtn7",
+         {"username", "userpwd"},
+         50,
+         "select username, userpwd from userinfo order by id desc limit 1"},
+        {"categories grid",
+         settings.categoriesGrid(),
+         "RzBitBtn11",
+         "RzBitBtn10",
+         {"groupcode"},
+         250,
+         "select groupcode from syscfg order by ID desc limit 1"},
+    };
+    const auto pressButton = [&](const char* name) {
+        QTest::mouseClick(settings.findChild<QAbstractButton*>(QString::fromLatin1(name)),
+                          Qt::LeftButton);
+    };
+    for (const Place& place : places) {
+        for (const Input& input : inputs()) {
+            SCOPED_TRACE(std::string(place.name) + ": " + input.kind);
+            pressButton(place.addButton);
+            pagetest::GridDriver grid(place.grid);
+            const int row = grid.rows() - 1;
+            prompts.clear();
+            // A name is needed before the row may be saved; a refused text leaves it without one.
+            const bool fits = input.text.size() <= place.size;
+            for (const QString& field : place.fields) {
+                QApplication::clipboard()->setText(input.text);
+                grid.focusCell(row, field);
+                QTest::keyClick(place.grid, Qt::Key_V, Qt::ControlModifier);
+            }
+            pressButton(place.saveButton);
+            dal::Query q(&db.otherCopy());
+            q.setSql(place.readBack);
+            q.open();
+            ASSERT_EQ(q.recordCount(), 1);
+            if (fits) {
+                EXPECT_EQ(prompts.count(), 0);
+                for (int c = 0; c < place.fields.size(); ++c)
+                    EXPECT_EQ(q.value(0, c).toString(), input.text);
+            } else {
+                // Each refused paste says why; the save then asks for a name.
+                ASSERT_GE(prompts.count(), 1);
+                EXPECT_TRUE(prompts.shown()[0].text.contains(
+                    QStringLiteral("最多只能输入 %1 个字符").arg(place.size)))
+                    << prompts.shown()[0].text.toStdString();
+                for (int c = 0; c < place.fields.size(); ++c)
+                    EXPECT_TRUE(q.value(0, c).toString().isEmpty());
+                DM->qraccttype->cancel();
+                DM->qruser->cancel();
+            }
+        }
+    }
+    // The default user and categories are as they were.
+    EXPECT_EQ(db.column(QStringLiteral("select username || ':' || userpwd from userinfo order by "
+                                       "id limit 1")),
+              QStringList{QStringLiteral("管理员:357159")});
+    EXPECT_EQ(db.column(QStringLiteral("select groupcode from syscfg order by ID limit 5")),
+              pagetest::kDefaultCategories);
 }
 
 }  // namespace
