@@ -1,0 +1,64 @@
+#include "app/quillboxmain.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "app/delayproc.h"
+#include "app/paths.h"
+#include "app/signalbridge.h"
+#include "app/uMain.h"
+#include "data/uDataModule.h"
+#include "forms/pubfunc.h"
+#include "forms/uWebLook.h"
+
+namespace {
+
+// A module lives from its start to the end of the scope that started it, so the modules end in
+// the reverse order of their start, whichever way the entry is left.
+template <void (*Start)(), void (*End)()>
+class ModuleScope {
+public:
+    ModuleScope() { Start(); }
+    ~ModuleScope() { End(); }
+    ModuleScope(const ModuleScope&) = delete;
+    ModuleScope& operator=(const ModuleScope&) = delete;
+};
+
+}  // namespace
+
+int QuillboxMain(int argc, char** argv) {
+    InitPaths();
+    ModuleScope<CreateDelayManager, FreeDelayManager> delayCalls;
+
+    // The web viewer shares OpenGL contexts; this must be set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    return RunQuillbox();
+}
+
+int RunQuillbox() {
+    // The message object owns its notice window, and no widget may exist before the
+    // application object: so this module starts right after it.
+    ModuleScope<CreatePubFunc, FreePubFunc> messages;
+    ModuleScope<CreateWebFunc, FreeWebFunc> web;
+
+    auto mainForm = std::make_unique<TMainForm>();
+    // The connection stays closed until the main window's start sequence opens it.
+    auto dataModule = std::make_unique<TDM>();
+    DM = dataModule.get();
+
+    int status = 0;
+    {
+        // A session ending, kill or Ctrl+C closes the window as the user would: nothing typed
+        // is lost.
+        TCloseOnSignals endSignals(mainForm.get());
+        // Non-zero when the start sequence could not open the database.
+        status = QCoreApplication::exec();
+    }
+
+    // The window's pages are bound to the data module's queries, so the window goes first.
+    mainForm.reset();
+    DM = nullptr;
+    dataModule.reset();
+    return status;
+}

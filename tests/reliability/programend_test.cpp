@@ -1,0 +1,254 @@
+// The whole program, run in a program folder of its own, asked to end by a signal after the user
+// has typed an account into the grid: the account and the window settings are saved and the
+// program ends with status 0. And the whole program started on a data file it cannot use: one
+// box says why, the program ends with a non-zero status, the file stays as it was.
+//
+// The program is this test program, linked into a temporary program folder (the data file lives
+// in data/ beside the running program) and run on the test ProgramChild.Run, which starts the
+// program's own entry (RunQuillbox) with a script that uses the window as a person would.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/delayproc.h"
+#include "app/paths.h"
+#include "app/quillboxmain.h"
+#include "app/uMain.h"
+#include "forms/uLogin.h"
+#include "pages/pagefixture.h"
+
+namespace {
+
+const char kChildEnv[] = "QUILLBOX_PROGRAM_CHILD";
+
+// Markers, prompts and the outcome, written by the child to its standard output at once.
+void tell(const QString& line) {
+    std::fprintf(stdout, "\n@@%s@@\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// A program folder with this test program in it, and a home of its own for cfg.ini.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        // Beside this program, so that a hard link is possible (no copy of a large file).
+        root_ = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() +
+                                                QStringLiteral("/programXXXXXX"));
+        const QString self = QCoreApplication::applicationFilePath();
+        exe_ = root_->filePath(QStringLiteral("quillbox"));
+        if (::link(QFile::encodeName(self).constData(), QFile::encodeName(exe_).constData()) != 0)
+            QFile::copy(self, exe_);
+        QDir().mkpath(home() + QStringLiteral("/Documents"));
+        QDir().mkpath(root_->filePath(QStringLiteral("run")));
+        QFile::setPermissions(root_->filePath(QStringLiteral("run")), QFileDevice::ReadOwner |
+                                                                          QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner);
+    }
+    QString exe() const { return exe_; }
+    QString home() const { return root_->filePath(QStringLiteral("home")); }
+    QString dataFile() const { return root_->filePath(QStringLiteral("data/data.db")); }
+    QString cfgFile() const { return home() + QStringLiteral("/Documents/softcfg/cfg.ini"); }
+
+    QProcessEnvironment environment(const QString& scenario) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildEnv), scenario);
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_->filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> root_;
+    QString exe_;
+};
+
+class Program {
+public:
+    Program(const ProgramFolder& folder, const QString& scenario) {
+        process_.setProcessEnvironment(folder.environment(scenario));
+        process_.start(folder.exe(), {QStringLiteral("--gtest_filter=ProgramChild.Run")});
+    }
+    ~Program() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool waitFor(const QString& marker, int timeoutMs) {
+        const QByteArray wanted = "@@" + marker.toUtf8() + "@@";
+        QElapsedTimer timer;
+        timer.start();
+        while (!output_.contains(wanted)) {
+            if (timer.elapsed() > timeoutMs || process_.state() == QProcess::NotRunning) {
+                output_ += process_.readAllStandardOutput();
+                return output_.contains(wanted);
+            }
+            process_.waitForReadyRead(50);
+            output_ += process_.readAllStandardOutput();
+        }
+        return true;
+    }
+    bool finish() {
+        const bool done = process_.waitForFinished(60000);
+        output_ += process_.readAllStandardOutput();
+        return done;
+    }
+    // Lines "@@prompt:<caption>:<text>@@" the child wrote for every box it would have shown.
+    QStringList prompts() const {
+        QStringList out;
+        for (const QByteArray& line : output_.split('\n'))
+            if (line.startsWith("@@prompt:"))
+                out << QString::fromUtf8(line.mid(9, line.size() - 11));
+        return out;
+    }
+    QProcess process_;
+    QByteArray output_;
+    std::string log() const { return output_.toStdString(); }
+};
+
+struct EndingSignal {
+    int number;
+    const char* name;
+};
+
+TEST(ProgramEnd, EachEndingSignalSavesWhatWasTypedAndTheSettings) {
+    for (const EndingSignal sig : {EndingSignal{SIGTERM, "SIGTERM"}, EndingSignal{SIGINT, "SIGINT"},
+                                   EndingSignal{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(sig.name);
+        ProgramFolder folder;
+        Program program(folder, QStringLiteral("type"));
+        ASSERT_TRUE(program.waitFor(QStringLiteral("ready"), 60000)) << program.log();
+        // The account is typed but not saved yet: it waits in the grid's batch.
+        ASSERT_TRUE(QFile::exists(folder.dataFile()));
+        ASSERT_EQ(::kill(pid_t(program.process_.processId()), sig.number), 0);
+        ASSERT_TRUE(program.finish()) << program.log();
+        EXPECT_EQ(program.process_.exitStatus(), QProcess::NormalExit) << program.log();
+        EXPECT_EQ(program.process_.exitCode(), 0) << program.log();
+        EXPECT_TRUE(program.prompts().isEmpty()) << program.log();
+
+        dal::Connection conn;
+        conn.open(folder.dataFile(), DatabaseKey());
+        dal::Query q(&conn);
+        q.setSql(
+            QStringLiteral("select acctname, acctuser, acctpwd, accttype, recno from acctinfo"));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.value(QStringLiteral("acctname")).toString(), QStringLiteral("Signal site"));
+        EXPECT_EQ(q.value(QStringLiteral("acctuser")).toString(), QStringLiteral("sig.user"));
+        EXPECT_EQ(q.value(QStringLiteral("acctpwd")).toString(), QStringLiteral("p@ss"));
+        EXPECT_EQ(q.value(QStringLiteral("accttype")).toString(), QStringLiteral("邮件论坛"));
+        EXPECT_EQ(q.value(QStringLiteral("recno")).toInt(), 1);
+
+        QFile cfg(folder.cfgFile());
+        ASSERT_TRUE(cfg.open(QIODevice::ReadOnly)) << "cfg.ini not written";
+        const QString settings = QString::fromUtf8(cfg.readAll());
+        EXPECT_TRUE(settings.contains(QStringLiteral("[Wnd]"))) << settings.toStdString();
+        EXPECT_TRUE(settings.contains(QStringLiteral("Width=870"))) << settings.toStdString();
+        EXPECT_TRUE(settings.contains(QStringLiteral("grid.acctname="))) << settings.toStdString();
+    }
+}
+
+TEST(ProgramEnd, AStartOnAnUnusableDataFileShowsWhyAndEndsWithoutTouchingIt) {
+    ProgramFolder folder;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder.dataFile()).absolutePath()));
+    QByteArray junk(8192, '\0');
+    for (int i = 0; i < junk.size(); ++i) junk[i] = char(i * 37 + 11);
+    {
+        QFile file(folder.dataFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(junk);
+    }
+    const QDateTime modified = QFileInfo(folder.dataFile()).lastModified();
+    Program program(folder, QStringLiteral("start"));
+    ASSERT_TRUE(program.finish()) << program.log();
+    EXPECT_EQ(program.process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.process_.exitCode(), 0) << program.log();
+    const QStringList prompts = program.prompts();
+    ASSERT_EQ(prompts.size(), 1) << program.log();
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("无法打开数据库文件"))) << program.log();
+    EXPECT_TRUE(prompts[0].contains(folder.dataFile())) << program.log();
+    QFile file(folder.dataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), junk);
+    EXPECT_EQ(QFileInfo(folder.dataFile()).lastModified(), modified);
+    EXPECT_EQ(QDir(QFileInfo(folder.dataFile()).absolutePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("data.db")});
+}
+
+// ---- the program side, run only as a child of the tests above ----
+
+// Uses the window as a person would: log in with the remembered password, then type an account
+// into the first blank row of the accounts grid, and stay in the row.
+class Script : public QObject {
+public:
+    Script() {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+        timer_.start();
+    }
+
+private:
+    TMainForm* mainWindow() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TMainForm*>(w)) return form;
+        return nullptr;
+    }
+    void step() {
+        TMainForm* window = mainWindow();
+        if (!window || !window->isVisible()) return;
+        if (stage_ == 0) {
+            auto* login = window->findChild<TLoginForm*>();
+            if (!login || !login->isVisible()) return;
+            stage_ = 1;
+            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")),
+                              Qt::LeftButton);
+            return;
+        }
+        if (stage_ == 1) {
+            auto* grid = window->findChild<controls::DBGridEh*>(QStringLiteral("grid"));
+            if (!grid || !grid->isVisible() || grid->model()->rowCount() < 10) return;
+            stage_ = 2;
+            timer_.stop();
+            pagetest::GridDriver driver(grid);
+            driver.type(0, QStringLiteral("acctname"), QStringLiteral("Signal site"));
+            driver.type(0, QStringLiteral("acctuser"), QStringLiteral("sig.user"));
+            driver.type(0, QStringLiteral("acctpwd"), QStringLiteral("p@ss"));
+            tell(QStringLiteral("ready"));
+        }
+    }
+
+    QTimer timer_;
+    int stage_ = 0;
+};
+
+TEST(ProgramChild, Run) {
+    const QString scenario = qEnvironmentVariable(kChildEnv);
+    if (scenario.isEmpty()) GTEST_SKIP() << "runs only as the child of the program tests";
+    // No box may wait for a click here: each is answered at once and reported to the parent.
+    controls::setPromptHandler([](const controls::PromptRequest& request) {
+        tell(QStringLiteral("prompt:%1:%2").arg(request.caption, request.text).replace('\n', ' '));
+        return QMessageBox::Ok;
+    });
+    InitPaths();
+    CreateDelayManager();
+    std::unique_ptr<Script> script;
+    if (scenario == QStringLiteral("type")) script = std::make_unique<Script>();
+    const int status = RunQuillbox();
+    script.reset();
+    FreeDelayManager();
+    tell(QStringLiteral("status:%1").arg(status));
+    std::_Exit(status);
+}
+
+}  // namespace
