@@ -47,11 +47,20 @@ protected:
     static void SetUpTestSuite() {
         CreateDelayManager();
         CreatePubFunc();
+        // A new database with its default rows, made once: most tests start from a copy of it,
+        // since making one derives the key several times.
+        templateDir = new QTemporaryDir;
+        TDM maker;
+        maker.OpenDatabase(templateFile());
+        maker.CloseDatabase();
     }
     static void TearDownTestSuite() {
+        delete templateDir;
+        templateDir = nullptr;
         FreePubFunc();
         FreeDelayManager();
     }
+    static QString templateFile() { return templateDir->filePath("data.db"); }
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -61,6 +70,7 @@ protected:
         files.CfgFile = files.CfgDir + "cfg.ini";
         ASSERT_TRUE(QDir().mkpath(files.CfgDir));
         ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
+        ASSERT_TRUE(QFile::copy(templateFile(), files.DataFile));
         dm = std::make_unique<TDM>();
         DM = dm.get();
     }
@@ -96,6 +106,7 @@ protected:
         return {captionColour("btnWelcome"), captionColour("btnAcctInfo"), captionColour("btnSet")};
     }
 
+    static inline QTemporaryDir* templateDir = nullptr;
     QTemporaryDir dir;
     AppPaths files;
     std::unique_ptr<TDM> dm;
@@ -104,7 +115,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, StartsOnANewDatabaseWithTheLoginFormCentredOnThePicturePage) {
-    ASSERT_FALSE(QFile::exists(files.DataFile));
+    ASSERT_TRUE(QFile::remove(files.DataFile));
     start();
     EXPECT_TRUE(QFile::exists(files.DataFile));
     EXPECT_EQ(dm->GetCategoryList().size(), 5);

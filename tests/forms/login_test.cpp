@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,8 +27,23 @@ const QString kBadLogin = QStringLiteral("用户或密码不对！");
 
 class LoginFormTest : public ::testing::Test {
 protected:
+    // A new database with its default rows, made once: every test starts from a copy of it,
+    // since making one derives the key several times.
+    static void SetUpTestSuite() {
+        templateDir = new QTemporaryDir;
+        TDM maker;
+        maker.OpenDatabase(templateFile());
+        maker.CloseDatabase();
+    }
+    static void TearDownTestSuite() {
+        delete templateDir;
+        templateDir = nullptr;
+    }
+    static QString templateFile() { return templateDir->filePath("data.db"); }
+
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::copy(templateFile(), dir.filePath("data.db")));
         dm = std::make_unique<TDM>();
         DM = dm.get();
         dm->OpenDatabase(dir.filePath("data.db"));
@@ -80,6 +96,7 @@ protected:
         QTest::keyClicks(password(form), text);
     }
 
+    static inline QTemporaryDir* templateDir = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<TDM> dm;
     QWidget host;
