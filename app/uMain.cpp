@@ -18,12 +18,7 @@
 #include "forms/requestserver.h"
 #include "forms/uLogin.h"
 #include "pages/acctinfopage.h"
-// The settings page is being finished beside this window; until it is in the tree, the third
-// page stays empty.
-#if __has_include("pages/setpage.h")
 #include "pages/setpage.h"
-#define QUILLBOX_HAS_SET_PAGE 1
-#endif
 #include "ui_uMain.h"
 
 namespace {
@@ -64,10 +59,8 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
 
     acctPage_ = new TAcctInfoPage(ui->TabSheet2);
     ui->TabSheet2->layout()->addWidget(acctPage_);
-#ifdef QUILLBOX_HAS_SET_PAGE
     setPage_ = new TSetPage(ui->TabSheet3);
     ui->TabSheet3->layout()->addWidget(setPage_);
-#endif
     gridLayout_ = acctPage_->grid();
 
     for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
@@ -181,9 +174,7 @@ void TMainForm::RzBitBtn1Click(QAbstractButton* sender) {
     colourPageButtons(page);
     RunReportingErrors([this, page] {
         if (page == 1) acctPage_->EnterPage();
-#ifdef QUILLBOX_HAS_SET_PAGE
         if (page == 2) setPage_->EnterPage();  // re-reads the categories
-#endif
     });
 }
 
