@@ -163,16 +163,23 @@ sqlite3* Connection::handle() const {
 
 Transaction::Transaction(Connection& conn) : conn_(conn) {
     if (!conn_.isOpen()) throw DbError(QStringLiteral("数据库未连接"));
-    detail::runStatement(conn_.handle(), QStringLiteral("BEGIN IMMEDIATE"));
+    nested_ = !sqlite3_get_autocommit(conn_.handle());
+    detail::runStatement(conn_.handle(), nested_ ? QStringLiteral("SAVEPOINT quillbox_tx")
+                                                 : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {
-    if (!done_ && conn_.handle() && !sqlite3_get_autocommit(conn_.handle()))
-        sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3* db = conn_.handle();
+    if (done_ || !db || sqlite3_get_autocommit(db)) return;
+    if (nested_)
+        sqlite3_exec(db, "ROLLBACK TO quillbox_tx; RELEASE quillbox_tx", nullptr, nullptr, nullptr);
+    else
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::commit() {
-    detail::runStatement(conn_.handle(), QStringLiteral("COMMIT"));
+    detail::runStatement(
+        conn_.handle(), nested_ ? QStringLiteral("RELEASE quillbox_tx") : QStringLiteral("COMMIT"));
     done_ = true;
 }
 

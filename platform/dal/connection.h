@@ -47,7 +47,9 @@ private:
     int commandTimeout_ = 8;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolls back in the destructor unless committed.
+// BEGIN IMMEDIATE ... COMMIT; rolls back in the destructor unless committed. Inside a
+// transaction already open on the connection it becomes a savepoint of that transaction, so
+// that its own work is still all or nothing.
 class Transaction {
 public:
     explicit Transaction(Connection& conn);
@@ -59,6 +61,7 @@ public:
 private:
     Connection& conn_;
     bool done_ = false;
+    bool nested_ = false;
 };
 
 }  // namespace dal

@@ -228,6 +228,7 @@ void Query::Private::readFields(Statement& st) {
             if (d.type != FieldType::Text) f.type = d.type;
             f.readOnly = f.readOnly || d.readOnly;
             f.autoIncrement = f.autoIncrement || d.autoIncrement;
+            f.primaryKey = f.primaryKey || d.primaryKey;
         }
         fieldByName.insert(f.name.toLower(), fields.size());
         fields.push_back(f);

@@ -43,8 +43,11 @@ public:
     // definitions read from the table at every open. Fields never defined keep the table's.
     void defineField(const FieldDef& def);
 
-    void open();   // reads every row; the first row becomes current
-    void close();  // runs beforeClose (which may throw and so keep it open), then drops rows
+    // Reads every row; the first row becomes current. Does nothing when already open.
+    void open();
+    // Runs beforeClose (which may throw and so keep it open with everything intact), then drops
+    // the rows, any edit and every cached change.
+    void close();
     bool isOpen() const;
     DataSetState state() const;
 
@@ -57,7 +60,9 @@ public:
     int recordCount() const;
     bool isEmpty() const;
     int currentRow() const;
-    void setCurrentRow(int row);  // posts a pending edit first, like every move
+    // Every move (setCurrentRow, first, next, prior, last, locate, append) first leaves an edit:
+    // a changed row is posted, a new row that was never given a value is dropped.
+    void setCurrentRow(int row);
     void first();
     void next();
     void prior();
@@ -80,7 +85,7 @@ public:
     void setValue(int fieldIndex, const QVariant& value);
 
     void append();            // a new row at the end, current, state Insert
-    void edit();              // state Edit on the current row
+    void edit();              // state Edit on the current row; on an empty query, append()
     void post();              // beforePost, then write (Optimistic) or cache (BatchOptimistic)
     void cancel();            // drops the edit buffer; a row being inserted disappears
     void remove();            // deletes the current row (written at once, or cached)
@@ -89,10 +94,14 @@ public:
     // BatchOptimistic: writes the cached inserts and changes of the visible rows and every
     // cached deletion, in one transaction. On any failure nothing is written and every cached
     // change stays as it was, ready for another try.
+    // A pending edit is posted first.
     void updateBatch();
     bool hasCachedChanges() const;
 
     // Filter of the form "field<>''" (rows whose field is NULL or empty are hidden).
+    // setFilter takes the text (any other form throws DbError); it hides rows while
+    // setFiltered(true). Switching it on or off, or changing it while on, shows the first row.
+    // Rows are tested when the filter is applied, not again on every edit.
     void setFilter(const QString& filter);
     QString filter() const;
     void setFiltered(bool on);

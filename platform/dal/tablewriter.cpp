@@ -79,13 +79,22 @@ TableWriter::TableWriter(sqlite3* db, QString table, QVector<WriteColumn> column
 
 TableWriter::~TableWriter() = default;
 
-Statement& TableWriter::prepared(const QString& sql) {
-    auto it = statements_.find(sql);
+template <typename Build>
+Statement& TableWriter::prepared(const QString& shape, Build build) {
+    auto it = statements_.find(shape);
     if (it == statements_.end())
-        it = statements_.insert(sql, std::make_shared<Statement>(db_, sql));
+        it = statements_.insert(shape, std::make_shared<Statement>(db_, build()));
     Statement& st = **it;
     st.reset();
     return st;
+}
+
+QString TableWriter::shapeOf(QChar kind, const QVector<int>& a, const QVector<int>& b) {
+    QString shape(kind);
+    for (int i : a) shape += QChar(u'a' + i);
+    shape += u'/';
+    for (int i : b) shape += QChar(u'a' + i);
+    return shape;
 }
 
 bool TableWriter::hasKey() const {
@@ -104,19 +113,22 @@ QVector<int> TableWriter::changedColumns(const QVector<QVariant>& original,
     return changed;
 }
 
-QString TableWriter::where(const QVector<QVariant>& original, const QVector<int>& changed,
-                           QVariantList& binds) const {
-    QStringList terms;
+QVector<int> TableWriter::matchColumns(const QVector<int>& changed) const {
+    QVector<int> match;
     const bool keyed = hasKey();
     for (int i = 0; i < columns_.size(); ++i) {
         const WriteColumn& c = columns_[i];
         if (c.origin.isEmpty()) continue;
         // Without a key every original value identifies the row.
-        if (keyed && !c.key && !changed.contains(i)) continue;
-        terms << quoteIdentifier(c.origin) + QStringLiteral(" IS ?");
-        binds << original.value(i);
+        if (!keyed || c.key || changed.contains(i)) match << i;
     }
-    if (terms.isEmpty()) throw DbError(QStringLiteral("无法确定要写回的记录：表 ") + table_);
+    if (match.isEmpty()) throw DbError(QStringLiteral("无法确定要写回的记录：表 ") + table_);
+    return match;
+}
+
+QString TableWriter::where(const QVector<int>& match) const {
+    QStringList terms;
+    for (int i : match) terms << quoteIdentifier(columns_[i].origin) + QStringLiteral(" IS ?");
     return terms.join(QStringLiteral(" AND "));
 }
 
@@ -127,21 +139,22 @@ void TableWriter::conflict() const {
 }
 
 QVector<QVariant> TableWriter::insert(const QVector<QVariant>& values) {
-    QStringList names;
-    QStringList marks;
+    QVector<int> set;
     QVariantList binds;
     for (int i = 0; i < columns_.size(); ++i) {
         if (columns_[i].origin.isEmpty() || isNull(values.value(i))) continue;
-        names << quoteIdentifier(columns_[i].origin);
-        marks << QStringLiteral("?");
+        set << i;
         binds << values.value(i);
     }
-    const QString sql =
-        names.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table_))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdentifier(table_), names.join(u','), marks.join(u','));
-    Statement& st = prepared(sql);
+    Statement& st = prepared(shapeOf(u'I', set), [&] {
+        if (set.isEmpty())
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table_));
+        QStringList names;
+        for (int i : set) names << quoteIdentifier(columns_[i].origin);
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoteIdentifier(table_), names.join(u','),
+                 QStringList(set.size(), QStringLiteral("?")).join(u','));
+    });
     st.bindAll(binds);
     st.step();
     // Keys and column defaults exist only in the file; read the new row back.
@@ -153,34 +166,39 @@ QVector<QVariant> TableWriter::update(const QVector<QVariant>& original,
                                       const QVector<QVariant>& values) {
     const QVector<int> changed = changedColumns(original, values);
     if (changed.isEmpty()) return values;
-    QStringList sets;
+    const QVector<int> match = matchColumns(changed);
     QVariantList binds;
     bool convert = false;
     for (int i : changed) {
-        sets << quoteIdentifier(columns_[i].origin) + QStringLiteral("=?");
         binds << values.value(i);
         convert = convert || affinityMayConvert(values.value(i), columns_[i].affinity);
     }
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(quoteIdentifier(table_), sets.join(u',')) +
-        where(original, changed, binds);
-    Statement& st = prepared(sql);
+    for (int i : match) binds << original.value(i);
+    Statement& st = prepared(shapeOf(u'U', changed, match), [&] {
+        QStringList sets;
+        for (int i : changed) sets << quoteIdentifier(columns_[i].origin) + QStringLiteral("=?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(quoteIdentifier(table_), sets.join(u','), where(match));
+    });
     st.bindAll(binds);
     st.step();
     if (sqlite3_changes(db_) != 1) conflict();
     // The stored storage class decides later matches, so fetch it when the column may have
     // converted the value.
     if (!convert || !hasKey()) return values;
+    const QVector<int> keys = matchColumns({});
     QVariantList keyBinds;
-    const QString keyWhere = where(values, {}, keyBinds);
-    return readBack(keyWhere, keyBinds, values);
+    for (int i : keys) keyBinds << values.value(i);
+    return readBack(where(keys), keyBinds, values);
 }
 
 void TableWriter::remove(const QVector<QVariant>& original, const QVector<QVariant>& values) {
+    const QVector<int> match = matchColumns(changedColumns(original, values));
     QVariantList binds;
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(quoteIdentifier(table_)) +
-                        where(original, changedColumns(original, values), binds);
-    Statement& st = prepared(sql);
+    for (int i : match) binds << original.value(i);
+    Statement& st = prepared(shapeOf(u'D', match), [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(table_), where(match));
+    });
     st.bindAll(binds);
     st.step();
     if (sqlite3_changes(db_) != 1) conflict();
@@ -188,16 +206,16 @@ void TableWriter::remove(const QVector<QVariant>& original, const QVector<QVaria
 
 QVector<QVariant> TableWriter::readBack(const QString& condition, const QVariantList& binds,
                                         QVector<QVariant> row) {
-    QStringList names;
     QVector<int> targets;
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].origin.isEmpty()) continue;
-        names << quoteIdentifier(columns_[i].origin);
-        targets << i;
-    }
-    if (names.isEmpty()) return row;
-    Statement& st = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                 .arg(names.join(u','), quoteIdentifier(table_), condition));
+    for (int i = 0; i < columns_.size(); ++i)
+        if (!columns_[i].origin.isEmpty()) targets << i;
+    if (targets.isEmpty()) return row;
+    Statement& st = prepared(QStringLiteral("R") + condition, [&] {
+        QStringList names;
+        for (int i : targets) names << quoteIdentifier(columns_[i].origin);
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(names.join(u','), quoteIdentifier(table_), condition);
+    });
     st.bindAll(binds);
     if (st.step()) {
         for (int k = 0; k < targets.size(); ++k) row[targets[k]] = st.column(k);

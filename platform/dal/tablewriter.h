@@ -38,9 +38,13 @@ public:
     void remove(const QVector<QVariant>& original, const QVector<QVariant>& values);
 
 private:
-    Statement& prepared(const QString& sql);
-    QString where(const QVector<QVariant>& original, const QVector<int>& changed,
-                  QVariantList& binds) const;
+    // The statement of one shape, prepared on first use; build() gives its text.
+    template <typename Build>
+    Statement& prepared(const QString& shape, Build build);
+    // The columns that identify a row: the key plus the changed ones, or all without a key.
+    QVector<int> matchColumns(const QVector<int>& changed) const;
+    QString where(const QVector<int>& match) const;
+    static QString shapeOf(QChar kind, const QVector<int>& a, const QVector<int>& b = {});
     QVector<int> changedColumns(const QVector<QVariant>& original,
                                 const QVector<QVariant>& values) const;
     bool hasKey() const;

@@ -208,8 +208,24 @@ TEST_F(ConnectionTest, TransactionCommitsOrRollsBack) {
         conn.execute(QStringLiteral("insert into t values(2)"));
         tx.commit();
     }
+    {
+        // Inside an outer transaction the inner one is all or nothing on its own.
+        dal::Transaction outer(conn);
+        conn.execute(QStringLiteral("insert into t values(3)"));
+        {
+            dal::Transaction failed(conn);
+            conn.execute(QStringLiteral("insert into t values(4)"));
+        }
+        {
+            dal::Transaction inner(conn);
+            conn.execute(QStringLiteral("insert into t values(5)"));
+            inner.commit();
+        }
+        outer.commit();
+    }
     daltest::RawDb raw(path);
-    EXPECT_EQ(raw.column(QStringLiteral("select a from t")), QVariantList{QVariant(qlonglong(2))});
+    EXPECT_EQ(raw.column(QStringLiteral("select a from t order by a")),
+              (QVariantList{qlonglong(2), qlonglong(3), qlonglong(5)}));
 }
 
 // Another copy holding the file: a writer waits up to the command timeout, then gets a clear

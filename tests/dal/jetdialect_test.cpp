@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("create table t(Id counter primary key, b MEMO, c Memo)"),
                 QStringLiteral("create table t(Id INTEGER primary key AUTOINCREMENT, b TEXT, c "
                                "TEXT)")},
+        JetCase{"a counter that is not the key is still a whole number",
+                QStringLiteral("create table t(n counter)"),
+                QStringLiteral("create table t(n INTEGER)")},
         JetCase{"AUTOINCREMENT is not doubled",
                 QStringLiteral("create table t(id counter primary key autoincrement)"),
                 QStringLiteral("create table t(id INTEGER primary key autoincrement)")},

@@ -538,6 +538,41 @@ TEST_F(QueryTest, FilterHidesEmptyRowsAndTheirChangesStayCached) {
     EXPECT_EQ(q->recordCount(), 3);
 }
 
+// Without a key every original value identifies the row; a change that would hit two rows is
+// refused as a whole rather than written twice.
+TEST_F(QueryTest, TablesWithoutAKeyAndComputedColumns) {
+    conn.execute(QStringLiteral("create table userver(verno varchar(20))"));
+    conn.execute(QStringLiteral("insert into userver(verno) values('1.0')"));
+    auto q = openAccounts(LockType::Optimistic, QStringLiteral("select * from userver"));
+    q->setValue(QStringLiteral("verno"), QStringLiteral("1.1"));
+    q->post();
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select verno from userver")),
+              QVariantList{QStringLiteral("1.1")});
+
+    conn.execute(QStringLiteral("insert into userver(verno) values('1.1')"));
+    q->close();
+    q->open();
+    q->setValue(QStringLiteral("verno"), QStringLiteral("2.0"));
+    EXPECT_THROW(q->post(), dal::ConflictError);
+    EXPECT_EQ(raw.column(QStringLiteral("select verno from userver")),
+              (QVariantList{QStringLiteral("1.1"), QStringLiteral("1.1")}));
+    q->cancel();
+
+    // A computed column is shown but never written.
+    addAccount(QStringLiteral("abc"));
+    auto accounts =
+        openAccounts(LockType::Optimistic,
+                     QStringLiteral("select id, acctuser, length(acctuser) as n from acctinfo"));
+    EXPECT_TRUE(accounts->field(2).readOnly);
+    EXPECT_EQ(accounts->value(QStringLiteral("n")).toInt(), 3);
+    EXPECT_THROW(accounts->setValue(QStringLiteral("n"), 5), dal::DbError);
+    accounts->setValue(QStringLiteral("acctuser"), QStringLiteral("abcd"));
+    EXPECT_NO_THROW(accounts->post());
+    EXPECT_EQ(raw.scalar(QStringLiteral("select acctuser from acctinfo")),
+              QVariant(QStringLiteral("abcd")));
+}
+
 TEST_F(QueryTest, DisabledControlsSendOneResetAtTheEnd) {
     addAccount(QStringLiteral("a"));
     auto q = openAccounts(LockType::BatchOptimistic);
