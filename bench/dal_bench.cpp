@@ -125,7 +125,7 @@ BENCHMARK(BM_RawSelect)->Unit(benchmark::kMillisecond);
 void BM_QueryUpdateBatch(benchmark::State& state) {
     dal::Connection conn;
     conn.open(Fixture::instance().path(), key());
-    int round = 0;
+    static int round = 0;  // a new value on every run, so that every row really changes
     for (auto _ : state) {
         state.PauseTiming();
         dal::Query q(&conn);
@@ -150,7 +150,7 @@ BENCHMARK(BM_QueryUpdateBatch)->Unit(benchmark::kMillisecond);
 // The same change as one transaction of prepared updates by key.
 void BM_RawUpdate(benchmark::State& state) {
     RawDb raw;
-    int round = 0;
+    static int round = 0;  // a new value on every run, so that every row really changes
     for (auto _ : state) {
         const QString suffix = QStringLiteral("-raw%1").arg(++round);
         sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
