@@ -13,6 +13,8 @@ PromptHandler& handlerSlot() {
 QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& request) {
     if (const PromptHandler& handler = handlerSlot()) return handler(request);
     QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+    // Texts come from users and from the engine: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
