@@ -54,10 +54,18 @@ public:
         query_->setFilter(filter);
         query_->setFiltered(true);
     }
+    // Runs during unwinding too, so it must not throw: a renumbering edit left open by a failed
+    // post is dropped first (the user's own edit was posted before the filter went on).
     ~FilterScope() {
-        query_->setFiltered(false);
-        query_->setFilter(oldFilter_);
-        if (oldFiltered_) query_->setFiltered(true);
+        try {
+            const auto state = query_->state();
+            if (state == dal::DataSetState::Edit || state == dal::DataSetState::Insert)
+                query_->cancel();
+            query_->setFiltered(false);
+            query_->setFilter(oldFilter_);
+            if (oldFiltered_) query_->setFiltered(true);
+        } catch (...) {
+        }
     }
     FilterScope(const FilterScope&) = delete;
     FilterScope& operator=(const FilterScope&) = delete;
