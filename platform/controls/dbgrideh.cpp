@@ -96,10 +96,13 @@ DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent) {
     verticalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DBGridEh::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGridEh::onSectionResized);
-    connect(qApp, &QApplication::focusChanged, this, &DBGridEh::onFocusChanged);
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, &DBGridEh::onFocusChanged);
 }
 
-DBGridEh::~DBGridEh() = default;
+// The base destructor clears focus, which would call back into a grid that is already gone.
+DBGridEh::~DBGridEh() {
+    disconnect(focusConnection_);
+}
 
 // ---- data source and columns ----
 
@@ -389,6 +392,10 @@ void DBGridEh::followQueryRow(int row) {
     if (batchDepth_ > 0 || !model_ || row < 0 || row >= model_->rowCount()) return;
     const QModelIndex current = currentIndex();
     if (current.isValid() && current.row() == row) return;
+    // The query has left the edited row already; committing the editor now would write its
+    // text into whichever row is current, so it is dropped.
+    if (QWidget* editor = indexWidget(current))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     int column = current.isValid() ? current.column() : -1;
     if (column < 0 || isColumnHidden(column)) {
         const QVector<int> visible = visibleModelColumns();
@@ -436,6 +443,7 @@ void DBGridEh::cancelUntouchedInsert() {
 
 void DBGridEh::onFocusChanged(QWidget* old, QWidget* now) {
     if (!old || !now) return;  // a window losing activation is not leaving the grid
+    if (QApplication::activePopupWidget()) return;  // e.g. a pick list dropping down
     const bool wasInside = old == this || isAncestorOf(old);
     const bool isInside = now == this || isAncestorOf(now);
     if (!wasInside || isInside) return;

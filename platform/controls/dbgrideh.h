@@ -148,6 +148,7 @@ private:
     bool followingQuery_ = false;
     bool appendOnDown_ = true;
     int batchDepth_ = 0;
+    QMetaObject::Connection focusConnection_;
 };
 
 }  // namespace controls

@@ -141,6 +141,16 @@ TEST_F(GridTest, CurrentRowFollowsTheQueryBothWays) {
     click(1, "acctuser");
     EXPECT_EQ(query->currentRow(), 1);
     EXPECT_EQ(static_cast<controls::IndicatorHeader*>(grid->verticalHeader())->currentRow(), 1);
+    // Moved elsewhere while a cell is being edited: the text is dropped, not written into
+    // the row the query moved to.
+    click(2, "acctname");
+    type("zzz");
+    query->setCurrentRow(3);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(shown(2, "acctname"), QStringLiteral("name2"));
+    EXPECT_EQ(shown(3, "acctname"), QStringLiteral("name3"));
+    EXPECT_EQ(query->state(), dal::DataSetState::Browse);
     // A reopened query keeps the grid's columns and puts the grid on its first row.
     query->close();
     query->open();
@@ -197,6 +207,9 @@ TEST_F(GridTest, PickListOffersItsChoicesInAnEditableDropDown) {
     EXPECT_TRUE(combo->isEditable());
     EXPECT_EQ(combo->currentText(), QStringLiteral("邮件论坛"));
     EXPECT_EQ(combo->lineEdit()->maxLength(), 50);
+    combo->showPopup();  // dropping the list down does not end the edit
+    EXPECT_EQ(editor(), combo);
+    combo->hidePopup();
     combo->setCurrentIndex(2);
     QTest::keyClick(combo, Qt::Key_Return);
     QTest::keyClick(grid.get(), Qt::Key_Up);
