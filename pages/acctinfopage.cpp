@@ -1,7 +1,7 @@
 #include "pages/acctinfopage.h"
 
 #include <QAbstractButton>
-#include <QMouseEvent>
+#include <QEvent>
 #include <QSignalBlocker>
 
 #include "controls/dbgrideh.h"

@@ -114,6 +114,14 @@ TEST_F(AcctPageTest, TypedRowsAreKeptOnlyWithAUserAndFollowTheStoredOnes) {
         db.column("select acctname from acctinfo where userid=? order by recno", {DM->UserID}),
         QStringList({"old1", "old2", "withuser"}));
     EXPECT_EQ(db.column("select recno from acctinfo where acctname='withuser'"), QStringList{"3"});
+
+    // A click on the entry that is already shown saves and reloads as well.
+    g().type(3, "acctname", "again");
+    g().type(3, "acctuser", "carol");
+    clickListEntry(list(), kMail);
+    EXPECT_EQ(g().rows(), 14);
+    EXPECT_EQ(db.column("select acctname from acctinfo order by recno"),
+              QStringList({"old1", "old2", "withuser", "again"}));
     EXPECT_EQ(prompts.count(), 0);
 }
 
