@@ -197,7 +197,9 @@ int DBGridEh::defaultWidth(const QString& fieldName) const {
         if (def.displayWidth > 0) chars = def.displayWidth;
         title = def.title();
     }
-    const int byChars = chars * fontMetrics().averageCharWidth() + kCellPadding;
+    // A character of display width is a digit's width, as in the classic grids; the average
+    // width of a CJK fallback font would count full-width glyphs and double every column.
+    const int byChars = chars * fontMetrics().horizontalAdvance(QLatin1Char('0')) + kCellPadding;
     if (index >= 0 && q->field(index).displayWidth > 0) return byChars;
     // Without a display width, at least the title and a formatted value (a date) fit.
     int width = qMax(byChars, QFontMetrics(titleFont()).horizontalAdvance(title) + kCellPadding);
