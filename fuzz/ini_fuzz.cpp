@@ -18,6 +18,8 @@ using Contents = std::map<QString, std::vector<std::pair<QString, QString>>>;
 Contents contentsOf(const ini::IniFile& file) {
     Contents contents;
     for (const QString& section : file.sections()) {
+        // A "[]" line makes an empty nameless section, which holds nothing to write back.
+        if (section.isEmpty() && file.keys(section).isEmpty()) continue;
         auto& entries = contents[section];
         for (const QString& key : file.keys(section))
             entries.emplace_back(key, file.readString(section, key));
@@ -68,11 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // The program's own writes: the input's lines taken as section, key and value, as if a
     // window or grid column had any name or value.
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    // Known fault, left out so the search goes on past it: a key written with "=" keeps the
-    // blank that stands in for it at its end ("k=" is stored as "k "), and reads back as "k".
+    // Known fault, left out so the search goes on past it: a key written with "=" or a section
+    // written with "]" keeps a blank where that character was ("k=" is stored as "k ", "s ]"
+    // as "s "), and reads back without it, under another name.
     for (int i = 0; i + 2 < lines.size() && i < 12; i += 3) {
+        const QString section = QString(lines.at(i)).remove(QLatin1Char(']'));
         const QString key = QString(lines.at(i + 1)).remove(QLatin1Char('='));
-        file.writeString(lines.at(i), key, lines.at(i + 2));
+        file.writeString(section, key, lines.at(i + 2));
     }
     if (!lines.isEmpty()) file.eraseSection(lines.last());
     file.writeInteger(QStringLiteral("Wnd"), QStringLiteral("Width"), int(size) - 1000);
