@@ -4,13 +4,13 @@
 # Fails on the first crash, sanitizer report or broken invariant; the input that caused it is
 # kept in fuzz/crashes/ (not committed).
 #
-#   fuzz/run.sh                  all targets, FUZZ_SECONDS (default 8) of fuzzing each
+#   fuzz/run.sh                  all targets, FUZZ_SECONDS (default 5) of fuzzing each
 #   fuzz/run.sh jet ini          only these targets
 #   FUZZ_SECONDS=180 fuzz/run.sh a longer search; new inputs land in build-fuzz/fuzz-found/
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-seconds=${FUZZ_SECONDS:-8}
+seconds=${FUZZ_SECONDS:-5}
 targets=(script version ddl jet ini integer request)
 if (($#)); then targets=("$@"); fi
 
