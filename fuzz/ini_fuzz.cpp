@@ -50,12 +50,6 @@ void checkRoundTrip(const ini::IniFile& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    // Known and left alone: a line that starts with a byte-order mark loses it when read (the
-    // UTF-8 decoder drops it), so a key beginning with U+FEFF reads back without it. Only the
-    // file's own leading mark is kept in the input.
-    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
-    bytes.replace("\xEF\xBB\xBF", "?");
-    if (marked) bytes.prepend("\xEF\xBB\xBF");
     ini::IniFile file = ini::IniFile::parse(bytes);
 
     for (const QString& section : file.sections()) {
@@ -70,14 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // The program's own writes: the input's lines taken as section, key and value, as if a
     // window or grid column had any name or value.
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    // Known fault, left out so the search goes on past it: a key written with "=" or a section
-    // written with "]" keeps a blank where that character was ("k=" is stored as "k ", "s ]"
-    // as "s "), and reads back without it, under another name.
-    for (int i = 0; i + 2 < lines.size() && i < 12; i += 3) {
-        const QString section = QString(lines.at(i)).remove(QLatin1Char(']'));
-        const QString key = QString(lines.at(i + 1)).remove(QLatin1Char('='));
-        file.writeString(section, key, lines.at(i + 2));
-    }
+    for (int i = 0; i + 2 < lines.size() && i < 12; i += 3)
+        file.writeString(lines.at(i), lines.at(i + 1), lines.at(i + 2));
     if (!lines.isEmpty()) file.eraseSection(lines.last());
     file.writeInteger(QStringLiteral("Wnd"), QStringLiteral("Width"), int(size) - 1000);
     checkRoundTrip(file);

@@ -10,14 +10,23 @@ namespace ini {
 
 namespace {
 
-QString sanitized(QString text, bool isKey) {
+enum class Part { Section, Key, Value };
+
+// Makes a name or value safe for one line of the file. Characters that would change the line's
+// meaning are replaced before trimming, so what is written is exactly what reads back.
+QString sanitized(QString text, Part part) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text = text.trimmed();
-    if (isKey) {
-        text.replace(QLatin1Char('='), QLatin1Char(' '));
+    if (part == Part::Key) text.replace(QLatin1Char('='), QLatin1Char(' '));
+    if (part == Part::Section) text.remove(QLatin1Char(']'));
+    // The UTF-8 reader drops a byte-order mark at the start of a line.
+    const QChar bom(0xFEFF);
+    for (text = text.trimmed(); text.startsWith(bom); text = text.mid(1).trimmed()) {
+    }
+    if (part == Part::Key) {
         // A key line starting like a section or a comment would not read back as a key.
-        while (!text.isEmpty() && QStringLiteral("[;#").contains(text.front()))
+        while (!text.isEmpty() &&
+               (QStringLiteral("[;#").contains(text.front()) || text.front() == bom))
             text = text.mid(1).trimmed();
     }
     return text;
@@ -85,7 +94,10 @@ IniFile IniFile::parse(const QByteArray& data) {
         start = end + 1;
         if (length > MaxLineLength) continue;
 
-        const QString line = QString::fromUtf8(data.constData() + lineStart, length).trimmed();
+        QString line = QString::fromUtf8(data.constData() + lineStart, length).trimmed();
+        // Byte-order marks at the start of a line are not part of a name (the decoder drops
+        // one there by itself, but not one behind a blank).
+        while (line.startsWith(QChar(0xFEFF))) line = line.mid(1).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
             line.startsWith(QLatin1Char('#')))
             continue;
@@ -209,10 +221,10 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    const QString cleanSection = sanitized(section, false).remove(QLatin1Char(']'));
-    const QString cleanKey = sanitized(key, true);
+    const QString cleanSection = sanitized(section, Part::Section);
+    const QString cleanKey = sanitized(key, Part::Key);
     if (cleanKey.isEmpty()) return;
-    const QString cleanValue = sanitized(value, false);
+    const QString cleanValue = sanitized(value, Part::Value);
 
     Section* s = findSection(cleanSection);
     if (!s) {
