@@ -217,8 +217,12 @@ void TDM::createFile(const QString& fileName) {
     const QString tmp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QLatin1Char('.') + NewGuidStr() + QStringLiteral(".new");
     if (!dbFunc_->CreateDatabase(tmp)) {
-        // Nothing could be created; connecting to the real name reports why (or opens the file
-        // another running copy has just put there).
+        // Nothing could be created. Without a folder that is the whole story; otherwise
+        // connecting to the real name reports why (or opens the file another running copy has
+        // just put there).
+        if (!QFileInfo(info.absolutePath()).isDir())
+            throw dal::DbError(QStringLiteral("数据文件夹不存在，也无法创建：%1")
+                                   .arg(QDir::toNativeSeparators(info.absolutePath())));
         dbFunc_->Connect(fileName, kDbVersion);
         UpgradeDatabase();
         return;

@@ -10,10 +10,41 @@
 
 namespace dal::detail {
 
+namespace {
+
+// What the user should understand from the engine's most common refusals; the engine's own text
+// follows for the record.
+QString explanation(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("数据库正被其他程序使用，请稍后再试。");
+        case SQLITE_NOTADB:
+            return QStringLiteral("数据库密钥不符，或文件不是本程序的数据库。");
+        case SQLITE_CORRUPT:
+            return QStringLiteral("数据库文件已损坏。");
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘已满，无法写入数据库。");
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return QStringLiteral("数据库文件不可写入。");
+        case SQLITE_IOERR:
+            return QStringLiteral("读写数据库文件时出错。");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("无法打开数据库文件。");
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
 void throwEngineError(sqlite3* db, int rc, const QString& context) {
     QString message =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     if (!context.isEmpty()) message += QStringLiteral(" (") + context + u')';
+    const QString plain = explanation(rc);
+    if (!plain.isEmpty()) message = plain + QStringLiteral("（") + message + QStringLiteral("）");
     throw DbError(message, rc);
 }
 
