@@ -11,6 +11,8 @@ PromptRecorder::PromptRecorder() {
     });
 }
 
-PromptRecorder::~PromptRecorder() { controls::setPromptHandler(std::move(previous_)); }
+PromptRecorder::~PromptRecorder() {
+    controls::setPromptHandler(std::move(previous_));
+}
 
 }  // namespace testing_support
