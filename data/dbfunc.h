@@ -7,6 +7,8 @@
 #include <QVector>
 #include <memory>
 
+#include "data/sqlscript.h"
+
 namespace dal {
 class Connection;
 class Query;
@@ -15,27 +17,6 @@ class Query;
 // Database kinds for TDBFunc::SetConnection: a Jet (Access) file, or a server speaking
 // Transact-SQL, whose DDL is converted before it is sent.
 constexpr int DbTypeAccess = 1;
-
-// Statements of a script text: "//" lines are skipped, lines are joined with nothing between
-// them, and a line holding ";" ends a statement (the ";" stays in it). Text after the last ";"
-// is dropped. Line breaks may be CR LF, LF or CR.
-QStringList SplitScript(const QString& text);
-
-// True when the dotted version `stored` is lower than `wanted`, compared part by part as whole
-// numbers (a missing or non-numeric part counts as 0): 0.9 < 1.0, 1.0 == 1 == 1.0.0, 1.9 < 1.10.
-bool VersionIsLower(const QString& stored, const QString& wanted);
-
-// Access DDL to Transact-SQL DDL: the "ID COUNTER ... PRIMARY KEY," key becomes an identity
-// column and " memo" becomes " text".
-QString ConvertDDL(const QString& sql);
-
-// The text ExecSQL sends: for a server, DDL through ConvertDDL and other statements with
-// "delete *" -> " delete " and " memo" -> " text"; in both dialects the two characters "\r"
-// become a carriage return.
-QString PrepareStatement(const QString& sql, bool isAccess, bool isDDL);
-
-// Trims spaces and control characters at both ends.
-QString TrimBlanks(const QString& text);
 
 // A small helper over the data module's connection: creates and connects the database file,
 // keeps the schema version in the table `userver`, splits script resources into statements,

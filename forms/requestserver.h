@@ -7,36 +7,17 @@
 #include <QString>
 #include <optional>
 
+#include "forms/copydata.h"
+
 class QLocalServer;
 class QLocalSocket;
 class TCommForm;
 
-// Copy-data requests from other processes of the same user, over a local socket.
-//
-// Wire format, one request per connection:
-//   bytes 0..3  kind        unsigned 32-bit, little-endian (1 information box, 2 warning box)
-//   bytes 4..7  byte count  unsigned 32-bit, little-endian, at most kMaxCopyDataBytes
-//   bytes 8..   the text    exactly byte-count bytes: UTF-8, normally ending in one zero byte
-// The text is read up to its first zero byte and never beyond the byte count. The connection is
-// closed once the request has arrived; the sender gets no reply. A request whose count exceeds
-// the cap, one that stops short (connection closed, or nothing more within the read timeout)
-// and any other malformed input is dropped without showing anything.
-
-constexpr qsizetype kCopyDataHeaderBytes = 8;
-constexpr quint32 kMaxCopyDataBytes = 64 * 1024;
-
-struct CopyDataRequest {
-    quint32 kind = 0;
-    QString text;
-};
-
-// A whole request's bytes: header plus exactly the announced count, else nothing.
-std::optional<CopyDataRequest> DecodeCopyDataRequest(QByteArrayView message);
-// The length of the whole request a header announces; nothing for a short header or a count
-// beyond the cap.
-std::optional<qsizetype> CopyDataRequestLength(QByteArrayView received);
-// A request for a text: its UTF-8 and a terminating zero byte.
-QByteArray EncodeCopyDataRequest(quint32 kind, const QString& text);
+// Copy-data requests from other processes of the same user, over a local socket, in the wire
+// format of forms/copydata.h. The connection is closed once the request has arrived; the sender
+// gets no reply. A request whose count exceeds the cap, one that stops short (connection closed,
+// or nothing more within the read timeout) and any other malformed input is dropped without
+// showing anything.
 
 // The current user's socket: "quillbox-<uid>" in the user's own runtime folder.
 QString DefaultRequestServerName();

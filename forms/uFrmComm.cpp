@@ -55,17 +55,6 @@ QEvent::Type TCopyDataEvent::eventType() {
     return type;
 }
 
-QByteArray EncodeCopyDataText(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    bytes.append('\0');
-    return bytes;
-}
-
-QString DecodeCopyDataText(QByteArrayView bytes) {
-    const qsizetype end = bytes.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? bytes : bytes.first(end));
-}
-
 TCommForm::TCommForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
     setWindowTitle(QStringLiteral("CommForm"));
     resize(870, 500);

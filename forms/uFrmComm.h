@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "forms/copydata.h"
+
 class QWebEngineView;
 
 // The 宋体 font at a pixel size. Linux rarely has 宋体 itself, so a Song-style CJK face
@@ -78,11 +80,6 @@ inline QEvent::Type WM_BROWSEURL() {
 inline QEvent::Type WM_COPYDATA() {
     return TCopyDataEvent::eventType();
 }
-
-// The bytes a copy-data request carries for a text: its UTF-8 and a terminating zero byte.
-QByteArray EncodeCopyDataText(const QString& text);
-// The text of copy-data bytes: up to the first zero byte, never beyond the byte count.
-QString DecodeCopyDataText(QByteArrayView bytes);
 
 // Common base of the program's own windows: the button-face background, the 宋体 15 px font in
 // the window-text colour, and the three request events.

@@ -2,7 +2,7 @@
 // and other statements. Beyond not crashing: the Access dialect changes nothing but the "\r"
 // escape, no "\r" escape is left behind, a server statement keeps no " memo", and the rewrites
 // never make a statement longer than its replacements allow.
-#include "data/dbfunc.h"
+#include "data/sqlscript.h"
 #include "support/check.h"
 
 namespace {

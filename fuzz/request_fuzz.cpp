@@ -4,7 +4,7 @@
 // first zero byte and survives a round trip through the encoder.
 #include <QtEndian>
 
-#include "forms/requestserver.h"
+#include "forms/copydata.h"
 #include "support/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {

@@ -3,7 +3,7 @@
 // used for the comment test removes exactly the blanks at both ends.
 #include <QStringList>
 
-#include "data/dbfunc.h"
+#include "data/sqlscript.h"
 #include "support/check.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // could answer both "lower" and "higher" for the same pair of versions.
 #include <QStringList>
 
-#include "data/dbfunc.h"
+#include "data/sqlscript.h"
 #include "support/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
