@@ -1,5 +1,6 @@
 #include "controls/griddelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,6 +35,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         combo->setMaxVisibleItems(7);
         combo->addItems(choices);
         if (limit > 0) combo->lineEdit()->setMaxLength(limit);
+        // The drop-down is as wide as its longest choice: columns are often narrower than a
+        // long category name, which would otherwise be elided in the middle.
+        QAbstractItemView* list = combo->view();
+        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                              list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         return combo;
     }
     auto* edit = new QLineEdit(parent);

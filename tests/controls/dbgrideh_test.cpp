@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -219,6 +220,23 @@ TEST_F(GridTest, PickListOffersItsChoicesInAnEditableDropDown) {
     click(0, "acctname");
     QTest::keyClick(grid.get(), Qt::Key_F2);
     EXPECT_NE(qobject_cast<QLineEdit*>(editor()), nullptr);
+}
+
+TEST_F(GridTest, PickListDropsDownWideEnoughForItsLongestChoice) {
+    const QString longest = QStringLiteral("数据库服务器数据库服务器");
+    grid->setPickList("accttype", {"邮件论坛", longest});
+    grid->setColumnWidth(model->fieldColumn("accttype"), 60);
+    click(1, "accttype");
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(editor());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    // The whole name fits: nothing is elided in the drop-down of a narrow column.
+    EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GT(list->width(), combo->width());
+    combo->hidePopup();
 }
 
 TEST_F(GridTest, EllipsisButtonMakesItsRowCurrentAndCallsTheHandler) {
