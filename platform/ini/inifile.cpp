@@ -19,10 +19,12 @@ QString sanitized(QString text, Part part) {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (part == Part::Key) text.replace(QLatin1Char('='), QLatin1Char(' '));
     if (part == Part::Section) text.remove(QLatin1Char(']'));
-    // The UTF-8 reader drops a byte-order mark at the start of a line.
+    text = text.trimmed();
+    // Names stand at the start of a line, where the reader drops byte-order marks; a value
+    // follows "=" and keeps them.
     const QChar bom(0xFEFF);
-    for (text = text.trimmed(); text.startsWith(bom); text = text.mid(1).trimmed()) {
-    }
+    if (part == Part::Section)
+        while (text.startsWith(bom)) text = text.mid(1).trimmed();
     if (part == Part::Key) {
         // A key line starting like a section or a comment would not read back as a key.
         while (!text.isEmpty() &&
