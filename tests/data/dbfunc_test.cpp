@@ -190,26 +190,26 @@ protected:
     testing_support::PromptRecorder prompts;
 };
 
-struct ColumnSpec {
+struct ExpectedColumn {
     const char* name;
     const char* type;  // declared type as the engine stores it (case ignored)
     bool key;
     const char* dflt;  // "NULL", "now" (the engine's clock) or nullptr (none)
 };
 
-void expectColumns(RawDb& db, const QString& table, const QList<ColumnSpec>& specs) {
+void expectColumns(RawDb& db, const QString& table, const QList<ExpectedColumn>& expectedColumns) {
     const auto info = db.rows(QString("PRAGMA table_info(%1)").arg(table));
-    ASSERT_EQ(info.size(), specs.size()) << table.toStdString();
-    for (int i = 0; i < specs.size(); ++i) {
-        const auto& spec = specs[i];
+    ASSERT_EQ(info.size(), expectedColumns.size()) << table.toStdString();
+    for (int i = 0; i < expectedColumns.size(); ++i) {
+        const auto& want = expectedColumns[i];
         const auto& col = info[i];  // cid, name, type, notnull, dflt_value, pk
-        SCOPED_TRACE(QString("%1.%2").arg(table, spec.name).toStdString());
-        EXPECT_EQ(col[1].toString(), spec.name);
-        EXPECT_EQ(col[2].toString().toLower(), QString(spec.type).toLower());
-        EXPECT_EQ(col[5].toInt() == 1, spec.key);
-        if (!spec.dflt)
+        SCOPED_TRACE(QString("%1.%2").arg(table, want.name).toStdString());
+        EXPECT_EQ(col[1].toString(), want.name);
+        EXPECT_EQ(col[2].toString().toLower(), QString(want.type).toLower());
+        EXPECT_EQ(col[5].toInt() == 1, want.key);
+        if (!want.dflt)
             EXPECT_TRUE(col[4].isNull());
-        else if (QString(spec.dflt) == "NULL")
+        else if (QString(want.dflt) == "NULL")
             EXPECT_EQ(col[4].toString().toUpper(), "NULL");
         else
             EXPECT_FALSE(col[4].isNull());
