@@ -368,13 +368,7 @@ void Query::open() {
     d->deleted.clear();
     d->buffer.clear();
     d->active = true;
-    d->applyFilter();
-    d->current = d->count() > 0 ? 0 : -1;
-    d->eof = d->count() == 0;
-    if (d->notify()) {
-        emit dataReset();
-        emit currentRowChanged(d->current);
-    }
+    showFilteredRows();
     d->setState(DataSetState::Browse);
 }
 
@@ -749,14 +743,16 @@ void Query::setFilter(const QString& filter) {
     if (d->active && d->filtered) d->checkBrowseMode();
     d->filterText = filter;
     d->filterField = field;
-    if (d->active && d->filtered) {
-        d->applyFilter();
-        d->current = d->count() > 0 ? 0 : -1;
-        d->eof = d->count() == 0;
-        if (d->notify()) {
-            emit dataReset();
-            emit currentRowChanged(d->current);
-        }
+    if (d->active && d->filtered) showFilteredRows();
+}
+
+void Query::showFilteredRows() {
+    d->applyFilter();
+    d->current = d->count() > 0 ? 0 : -1;
+    d->eof = d->count() == 0;
+    if (d->notify()) {
+        emit dataReset();
+        emit currentRowChanged(d->current);
     }
 }
 
@@ -771,13 +767,7 @@ void Query::setFiltered(bool on) {
     if (d->active) d->checkBrowseMode();
     d->filtered = on;
     if (!d->active) return;
-    d->applyFilter();
-    d->current = d->count() > 0 ? 0 : -1;
-    d->eof = d->count() == 0;
-    if (d->notify()) {
-        emit dataReset();
-        emit currentRowChanged(d->current);
-    }
+    showFilteredRows();
 }
 
 bool Query::isFiltered() const {

@@ -125,6 +125,9 @@ signals:
     void stateChanged(dal::DataSetState state);
 
 private:
+    // Recomputes the visible rows, makes the first one current and tells the views once.
+    void showFilteredRows();
+
     struct Private;
     std::unique_ptr<Private> d;
 };
