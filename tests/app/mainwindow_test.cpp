@@ -36,6 +36,7 @@
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "support/prompts.h"
+#include "support/templatedatabase.h"
 
 namespace {
 
@@ -47,20 +48,13 @@ protected:
     static void SetUpTestSuite() {
         CreateDelayManager();
         CreatePubFunc();
-        // A new database with its default rows, made once: most tests start from a copy of it,
-        // since making one derives the key several times.
-        templateDir = new QTemporaryDir;
-        TDM maker;
-        maker.OpenDatabase(templateFile());
-        maker.CloseDatabase();
+        templateDb = std::make_unique<testing_support::TemplateDatabase>();
     }
     static void TearDownTestSuite() {
-        delete templateDir;
-        templateDir = nullptr;
+        templateDb.reset();
         FreePubFunc();
         FreeDelayManager();
     }
-    static QString templateFile() { return templateDir->filePath("data.db"); }
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -70,7 +64,7 @@ protected:
         files.CfgFile = files.CfgDir + "cfg.ini";
         ASSERT_TRUE(QDir().mkpath(files.CfgDir));
         ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
-        ASSERT_TRUE(QFile::copy(templateFile(), files.DataFile));
+        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
         dm = std::make_unique<TDM>();
         DM = dm.get();
     }
@@ -106,7 +100,7 @@ protected:
         return {captionColour("btnWelcome"), captionColour("btnAcctInfo"), captionColour("btnSet")};
     }
 
-    static inline QTemporaryDir* templateDir = nullptr;
+    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     QTemporaryDir dir;
     AppPaths files;
     std::unique_ptr<TDM> dm;

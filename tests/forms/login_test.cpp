@@ -18,6 +18,7 @@
 #include "data/uDataModule.h"
 #include "forms/uLogin.h"
 #include "support/prompts.h"
+#include "support/templatedatabase.h"
 
 namespace {
 
@@ -27,23 +28,14 @@ const QString kBadLogin = QStringLiteral("用户或密码不对！");
 
 class LoginFormTest : public ::testing::Test {
 protected:
-    // A new database with its default rows, made once: every test starts from a copy of it,
-    // since making one derives the key several times.
     static void SetUpTestSuite() {
-        templateDir = new QTemporaryDir;
-        TDM maker;
-        maker.OpenDatabase(templateFile());
-        maker.CloseDatabase();
+        templateDb = std::make_unique<testing_support::TemplateDatabase>();
     }
-    static void TearDownTestSuite() {
-        delete templateDir;
-        templateDir = nullptr;
-    }
-    static QString templateFile() { return templateDir->filePath("data.db"); }
+    static void TearDownTestSuite() { templateDb.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QFile::copy(templateFile(), dir.filePath("data.db")));
+        ASSERT_TRUE(templateDb->copyTo(dir.filePath("data.db")));
         dm = std::make_unique<TDM>();
         DM = dm.get();
         dm->OpenDatabase(dir.filePath("data.db"));
@@ -96,7 +88,7 @@ protected:
         QTest::keyClicks(password(form), text);
     }
 
-    static inline QTemporaryDir* templateDir = nullptr;
+    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     QTemporaryDir dir;
     std::unique_ptr<TDM> dm;
     QWidget host;

@@ -24,6 +24,7 @@
 #include "forms/pubfunc.h"
 #include "forms/uLogin.h"
 #include "support/prompts.h"
+#include "support/templatedatabase.h"
 
 namespace {
 
@@ -55,18 +56,15 @@ protected:
     static void SetUpTestSuite() {
         CreateDelayManager();
         CreatePubFunc();
-        templateDir = new QTemporaryDir;
-        TDM maker;
-        maker.OpenDatabase(templateDir->filePath("data.db"));
-        maker.CloseDatabase();
+        templateDb = std::make_unique<testing_support::TemplateDatabase>();
     }
     static void TearDownTestSuite() {
-        delete templateDir;
+        templateDb.reset();
         FreePubFunc();
         FreeDelayManager();
     }
 
-    static inline QTemporaryDir* templateDir = nullptr;
+    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     testing_support::PromptRecorder prompts;
 };
 
@@ -143,7 +141,7 @@ TEST_F(BadSettingsTest, TheWindowStaysReachableAndTheNextFileIsSound) {
         files.CfgFile = files.CfgDir + "cfg.ini";
         ASSERT_TRUE(QDir().mkpath(files.CfgDir));
         ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
-        ASSERT_TRUE(QFile::copy(templateDir->filePath("data.db"), files.DataFile));
+        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
         {
             QFile cfg(files.CfgFile);
             ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
