@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUuid>
 #include <chrono>
 #include <system_error>
 
@@ -61,16 +60,6 @@ QString GetShellFolder(const QString& valueName) {
 
 QString GetPersonalDir() {
     return GetShellFolder(QStringLiteral("Personal"));
-}
-
-QString NewGuidStr() {
-    const QUuid id = QUuid::createUuid();
-    if (id.isNull()) return QString();
-    QString text = id.toString(QUuid::WithBraces).toUpper();
-    text.remove(QLatin1Char('{'));
-    text.remove(QLatin1Char('}'));
-    text.remove(QLatin1Char('-'));
-    return text;
 }
 
 void InitPaths() {

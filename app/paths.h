@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "data/guid.h"
+
 // File locations, computed once by InitPaths at program load and read-only afterwards.
 struct AppPaths {
     QString CfgDir;    // <documents>/softcfg/
@@ -20,9 +22,6 @@ const AppPaths& Paths();
 // "/" when nothing is found.
 QString GetShellFolder(const QString& valueName);
 QString GetPersonalDir();
-
-// A new identifier: a GUID as 32 upper-case hexadecimal characters, no braces or hyphens.
-QString NewGuidStr();
 
 // Wake-up threads. The main window starts ten of them while it is created: each waits 20 ms
 // and then posts an empty event to the application object, so that an idle event loop wakes.

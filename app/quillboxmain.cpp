@@ -7,6 +7,7 @@
 #include "app/paths.h"
 #include "app/signalbridge.h"
 #include "app/uMain.h"
+#include "data/dbfunc.h"
 #include "data/uDataModule.h"
 #include "forms/pubfunc.h"
 #include "forms/uWebLook.h"
@@ -41,6 +42,12 @@ int RunQuillbox() {
     // application object: so this module starts right after it.
     ModuleScope<CreatePubFunc, FreePubFunc> messages;
     ModuleScope<CreateWebFunc, FreeWebFunc> web;
+    // The database helper has no windows of its own: its warnings reach the user as boxes.
+    const DbWarningHandler previousWarnings = SetDbWarningHandler(ShowWarnMsg);
+    struct RestoreWarnings {
+        DbWarningHandler handler;
+        ~RestoreWarnings() { SetDbWarningHandler(std::move(handler)); }
+    } restoreWarnings{previousWarnings};
 
     auto mainForm = std::make_unique<TMainForm>();
     // The connection stays closed until the main window's start sequence opens it.

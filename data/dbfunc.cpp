@@ -1,12 +1,13 @@
 #include "data/dbfunc.h"
 
 #include <QFile>
+#include <QtGlobal>
+#include <utility>
 
 #include "dal/connection.h"
 #include "dal/dberror.h"
 #include "dal/query.h"
 #include "data/dbkey.h"
-#include "forms/pubfunc.h"
 
 namespace {
 
@@ -22,7 +23,23 @@ private:
     bool& flag_;
 };
 
+DbWarningHandler& warningHandler() {
+    static DbWarningHandler handler;
+    return handler;
+}
+
+void warn(const QString& text) {
+    if (const DbWarningHandler& handler = warningHandler())
+        handler(text);
+    else
+        qWarning("%s", qUtf8Printable(text));
+}
+
 }  // namespace
+
+DbWarningHandler SetDbWarningHandler(DbWarningHandler handler) {
+    return std::exchange(warningHandler(), std::move(handler));
+}
 
 TDBFunc::TDBFunc() = default;
 TDBFunc::~TDBFunc() = default;
@@ -69,7 +86,7 @@ bool TDBFunc::ExecSQL(const QString& sql, bool isDDL, const QVariantList& params
         conn_->execute(PrepareStatement(sql, isAccess_, isDDL), params);
         return true;
     } catch (const dal::DbError& e) {
-        ShowWarnMsg(e.message());
+        warn(e.message());
         return false;
     }
 }

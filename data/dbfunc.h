@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "data/sqlscript.h"
@@ -14,14 +15,20 @@ class Connection;
 class Query;
 }  // namespace dal
 
+// Where the helper's warnings go (a rejected statement). The program shows them in a warning box;
+// a tool without windows prints them. Until a handler is set they go to the Qt log. Returns the
+// handler that was set before.
+using DbWarningHandler = std::function<void(const QString&)>;
+DbWarningHandler SetDbWarningHandler(DbWarningHandler handler);
+
 // Database kinds for TDBFunc::SetConnection: a Jet (Access) file, or a server speaking
 // Transact-SQL, whose DDL is converted before it is sent.
 constexpr int DbTypeAccess = 1;
 
 // A small helper over the data module's connection: creates and connects the database file,
 // keeps the schema version in the table `userver`, splits script resources into statements,
-// runs single statements with a warning on failure and caches table and column names for
-// upgrade steps. It does not own the connection.
+// runs single statements with a warning on failure (see SetDbWarningHandler) and caches table and
+// column names for upgrade steps. It does not own the connection.
 class TDBFunc {
 public:
     TDBFunc();

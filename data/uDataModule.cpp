@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/paths.h"
 #include "dal/dberror.h"
 #include "data/dbfunc.h"
+#include "data/guid.h"
 
 TDM* DM = nullptr;
 

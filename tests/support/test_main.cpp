@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/dbfunc.h"
+#include "forms/pubfunc.h"
+
 namespace {
 
 void isolateUserFolders(const QTemporaryDir& root) {
@@ -34,6 +37,8 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // As in the program: the database helper's warnings are shown as boxes (recorded by tests).
+    SetDbWarningHandler(ShowWarnMsg);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
