@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth imagemagick ccache
+    libcsv-dev keepassxc
 )
 missing=()
 for p in "${packages[@]}"; do
