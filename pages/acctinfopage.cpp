@@ -1,13 +1,17 @@
 #include "pages/acctinfopage.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QSignalBlocker>
 
 #include "controls/dbgrideh.h"
 #include "dal/query.h"
 #include "data/uDataModule.h"
 #include "forms/errorreport.h"
+#include "forms/uExportAcct.h"
+#include "forms/uImportAcct.h"
 #include "forms/uShowMemo.h"
 #include "forms/uWebLook.h"
 #include "ui_acctinfopage.h"
@@ -53,6 +57,8 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
     connect(ui->RzBitBtn4, &QAbstractButton::clicked, this, [this] { RzBitBtn4Click(); });
     connect(ui->RzBitBtn5, &QAbstractButton::clicked, this,
             [this] { RzBitBtn5Click(ui->RzBitBtn5); });
+    connect(ui->btnImport, &QAbstractButton::clicked, this, [this] { importAccounts(); });
+    connect(ui->btnExport, &QAbstractButton::clicked, this, [this] { exportAccounts(); });
     connect(g, &controls::DBGridEh::mouseDown, this, &TAcctInfoPage::gridMouseDown);
     connect(g, &controls::DBGridEh::editButtonClicked, this, [this](const QString& field) {
         if (field.compare(kUrlField, Qt::CaseInsensitive) == 0) gridColumns4EditButtonClick();
@@ -127,6 +133,35 @@ void TAcctInfoPage::listaccttypeClick() {
     const QList<QListWidgetItem*> shown =
         ui->listaccttype->findItems(shownCategory_, Qt::MatchExactly);
     if (!shown.isEmpty()) selectCategoryRow(ui->listaccttype->row(shown.first()));
+}
+
+void TAcctInfoPage::importAccounts() {
+    if (!DM || DM->UserID.isEmpty()) return;
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("导入帐户"), QDir::homePath(),
+                                                          tr("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (!fileName.isEmpty()) importFile(fileName);
+}
+
+void TAcctInfoPage::importFile(const QString& fileName) {
+    if (!DM || DM->UserID.isEmpty()) return;
+    // The list's pending edits go in first, so the imported rows are numbered after them.
+    if (!RunReportingErrors([] { DM->SaveAccounts(); })) return;
+    const QString shown = shownCategory_;
+    if (!TImportAcctForm::ImportFile(this, fileName, shown)) return;
+    // New categories and rows: the page is filled again, on the category it showed.
+    EnterPage();
+    const QList<QListWidgetItem*> items = ui->listaccttype->findItems(shown, Qt::MatchExactly);
+    if (!items.isEmpty() && ui->listaccttype->row(items.first()) != 0) {
+        selectCategoryRow(ui->listaccttype->row(items.first()));
+        listaccttypeClick();
+    }
+}
+
+void TAcctInfoPage::exportAccounts() {
+    if (!DM || DM->UserID.isEmpty()) return;
+    // What the grid shows is what goes out: its pending edits are written first.
+    if (!RunReportingErrors([] { DM->SaveAccounts(); })) return;
+    ExportAccounts(this, shownCategory_.isEmpty() ? AllCategories() : shownCategory_);
 }
 
 void TAcctInfoPage::RzBitBtn6Click() {

@@ -39,6 +39,9 @@ public:
     void gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick,
                        const QPoint& pos);
     void gridColumns4EditButtonClick();
+    void importAccounts();                     // "导入": asks for a CSV file, then importFile
+    void importFile(const QString& fileName);  // preview, import, show the list again
+    void exportAccounts();  // "导出": the shown category (or all) to a CSV file
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
