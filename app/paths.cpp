@@ -1,5 +1,7 @@
 #include "app/paths.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -31,7 +33,26 @@ QString programFolder() {
     return QDir::currentPath();
 }
 
+bool isWritableFolder(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
+
+QString InstalledMenuEntry() {
+    return QStringLiteral("../share/applications/" QUILLBOX_APP_ID ".desktop");
+}
+
+QString ChooseDataFolder(const QString& programDir, const QString& userDataHome) {
+    const QString beside = withTrailingSlash(programDir) + QStringLiteral("data/");
+    const QString own = withTrailingSlash(userDataHome) + QStringLiteral("quillbox/data/");
+    if (QFileInfo::exists(beside + QStringLiteral("data.db"))) return beside;
+    if (QFileInfo::exists(withTrailingSlash(programDir) + InstalledMenuEntry())) return own;
+    // The data folder itself decides when it is there; otherwise whether it can be made.
+    const bool writable =
+        QFileInfo(beside).isDir() ? isWritableFolder(beside) : isWritableFolder(programDir);
+    return writable ? beside : own;
+}
 
 QString GetShellFolder(const QString& valueName) {
     // The shell-folder names the program may ask for, mapped to the user's XDG folders.
@@ -67,8 +88,12 @@ void InitPaths() {
     paths.CfgDir = GetPersonalDir() + QStringLiteral("softcfg/");
     QDir().mkpath(paths.CfgDir);  // a failure shows when the settings are written
     paths.AppDir = withTrailingSlash(programFolder());
-    QDir().mkpath(paths.AppDir + QStringLiteral("data/"));  // shows when the database is made
-    paths.DataFile = paths.AppDir + QStringLiteral("data/data.db");
+    const QString dataDir = ChooseDataFolder(
+        paths.AppDir, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (!QFileInfo::exists(dataDir) && QDir().mkpath(dataDir) && !dataDir.startsWith(paths.AppDir))
+        // The user's own copy of the passwords: nobody else needs to look into it.
+        QFile::setPermissions(dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    paths.DataFile = dataDir + QStringLiteral("data.db");  // a failed mkpath shows when it is made
     paths.CfgFile = paths.CfgDir + QStringLiteral("cfg.ini");
 }
 

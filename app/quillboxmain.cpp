@@ -1,6 +1,7 @@
 #include "app/quillboxmain.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <memory>
 
 #include "app/delayproc.h"
@@ -34,6 +35,11 @@ int QuillboxMain(int argc, char** argv) {
     // The web viewer shares OpenGL contexts; this must be set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBOX_VERSION));
+    // Ties the windows to the menu entry and its icon (the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUILLBOX_APP_ID),
+                                                 QIcon(QStringLiteral(":/images/quillbox.png"))));
     return RunQuillbox();
 }
 

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 
@@ -16,6 +18,7 @@
 #include "forms/errorreport.h"
 #include "forms/pubfunc.h"
 #include "forms/requestserver.h"
+#include "forms/uAbout.h"
 #include "forms/uLogin.h"
 #include "pages/acctinfopage.h"
 #include "pages/setpage.h"
@@ -66,6 +69,9 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
     for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
         connect(button, &QToolButton::clicked, this, [this, button] { RzBitBtn1Click(button); });
     ui->RzPanel1->installEventFilter(this);
+    connect(ui->btnAbout, &QToolButton::clicked, this, &TMainForm::ShowAbout);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &TMainForm::ShowAbout);
 
     // Copy-data requests of other programs of this user. While another copy of the program
     // holds the socket, this one simply does without.
@@ -80,6 +86,9 @@ TMainForm::~TMainForm() = default;
 void TMainForm::setupLook() {
     ui->RzStatusBar1->addWidget(ui->RzClockStatus1);
     ui->RzStatusBar1->addWidget(ui->RzStatusPane1, 1);
+    // The path is shown as it is, whatever characters its folders' names hold.
+    ui->RzStatusPane1->setToolTip(
+        Qt::convertFromPlainText(tr("数据文件：%1").arg(files_.DataFile), Qt::WhiteSpaceNoWrap));
     clock_ = new QTimer(this);
     connect(clock_, &QTimer::timeout, this, [this] { updateClock(); });
     clock_->start(1000);
@@ -118,7 +127,8 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::StartUp(const QString& /*param*/) {
-    setWindowTitle(QStringLiteral("%1 V%2").arg(QStringLiteral("Quillbox"), QStringLiteral("1.0")));
+    setWindowTitle(
+        QStringLiteral("%1 V%2").arg(QStringLiteral("Quillbox"), QStringLiteral(QUILLBOX_VERSION)));
     QGuiApplication::setApplicationDisplayName(windowTitle());
     ui->pgMain->setCurrentIndex(0);
     ui->pgMain->tabBar()->hide();
@@ -176,6 +186,10 @@ void TMainForm::RzBitBtn1Click(QAbstractButton* sender) {
         if (page == 1) acctPage_->EnterPage();
         if (page == 2) setPage_->EnterPage();  // re-reads the categories
     });
+}
+
+void TMainForm::ShowAbout() {
+    TAboutForm::ShowAbout(files_.DataFile, this);
 }
 
 void TMainForm::colourPageButtons(int pageIndex) {

@@ -46,6 +46,8 @@ public:
     void LoginDone(const QString& Text);
     // Shared click handler of the three page buttons.
     void RzBitBtn1Click(QAbstractButton* sender);
+    // The about box, from the welcome page's button or F1, logged in or not.
+    void ShowAbout();
 
     // Window bounds and grid layout from and to the settings file.
     void LoadSettings();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -457,6 +459,46 @@ TEST_F(MainWindowTest, TheFrameAroundTheContentResizesTheWindow) {
     EXPECT_EQ(form->childAt(QPoint(0, 250)), nullptr);
     EXPECT_EQ(form->childAt(QPoint(form->width() - 1, form->height() - 1)), nullptr);
     EXPECT_NE(form->childAt(QPoint(f, f)), nullptr);
+}
+
+TEST_F(MainWindowTest, TheAboutBoxComesFromF1OrTheWelcomePageAndNamesTheDataFile) {
+    // A path with markup in a folder's name is shown as it is.
+    files.DataFile = dir.path() + "/<b>data</b>/data.db";
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/<b>data</b>"));
+    ASSERT_TRUE(templateDb->copyTo(files.DataFile));
+    start();
+    EXPECT_TRUE(child<QLabel>("RzStatusPane1")->toolTip().contains(files.DataFile.toHtmlEscaped()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    // Each route opens the box before anyone has logged in; its OK button closes it.
+    const std::function<void()> routes[] = {
+        [&] { QTest::keyClick(login()->findChild<QLineEdit*>("userpwd"), Qt::Key_F1); },
+        [&] { QTest::mouseClick(button("btnAbout"), Qt::LeftButton); },
+    };
+    for (const auto& route : routes) {
+        QStringList seen;
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            for (const char* name : {"lbTitle", "lbDataFile", "lbHome"})
+                seen << box->findChild<QLabel*>(name)->text();
+            seen << box->findChild<QPlainTextEdit*>("memoLibraries")->toPlainText();
+            QTest::keyClick(box, Qt::Key_Return);
+            closed = !box->isVisible();
+        });
+        route();
+        ASSERT_EQ(seen.size(), 4);
+        EXPECT_EQ(seen[0], "Quillbox V" QUILLBOX_VERSION);
+        EXPECT_EQ(seen[1], files.DataFile);
+        EXPECT_TRUE(seen[2].contains(QUILLBOX_HOMEPAGE));
+        EXPECT_TRUE(seen[3].contains("Qt " + QString(qVersion()) + " — GNU LGPL 3.0"));
+        EXPECT_TRUE(seen[3].contains("SQLCipher"));
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(form->IsLogin);
+    }
+    EXPECT_EQ(prompts.count(), 0);
 }
 
 }  // namespace

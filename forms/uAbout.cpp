@@ -1,0 +1,58 @@
+#include "forms/uAbout.h"
+
+#include <QPushButton>
+#include <QtGlobal>
+
+#include "ui_uAbout.h"
+
+namespace {
+
+struct Library {
+    QString name;
+    QString version;
+    QString licence;
+};
+
+// Every library the program links to, with the licence under which it is used.
+QList<Library> libraries() {
+    return {
+        {QStringLiteral("Qt"), QString::fromLatin1(qVersion()),
+         QStringLiteral("GNU LGPL 3.0（含 Qt WebEngine 及其 Chromium 部分的 BSD 式许可）")},
+        {QStringLiteral("SQLCipher"), QStringLiteral(QUILLBOX_SQLCIPHER_VERSION),
+         QStringLiteral("BSD 式许可（其中的 SQLite 属于公有领域）")},
+    };
+}
+
+}  // namespace
+
+TAboutForm::TAboutForm(const QString& dataFile, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TAboutForm) {
+    ui->setupUi(this);
+    ui->lbTitle->setText(QStringLiteral("Quillbox V%1").arg(QStringLiteral(QUILLBOX_VERSION)));
+    QFont title = ui->lbTitle->font();
+    title.setPointSizeF(title.pointSizeF() * 1.5);
+    title.setBold(true);
+    ui->lbTitle->setFont(title);
+    ui->lbDataFile->setText(dataFile);
+    const QString home = QStringLiteral(QUILLBOX_HOMEPAGE);
+    ui->lbHome->setText(
+        QStringLiteral("<a href=\"%1\">%2</a>").arg(home.toHtmlEscaped(), home.toHtmlEscaped()));
+    ui->memoLibraries->setPlainText(LibraryLines().join(QLatin1Char('\n')));
+    ui->buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+    ui->buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    ui->buttons->button(QDialogButtonBox::Ok)->setFocus();
+}
+
+TAboutForm::~TAboutForm() = default;
+
+void TAboutForm::ShowAbout(const QString& dataFile, QWidget* parent) {
+    TAboutForm box(dataFile, parent);
+    box.exec();
+}
+
+QStringList TAboutForm::LibraryLines() {
+    QStringList lines;
+    for (const Library& library : libraries())
+        lines << QStringLiteral("%1 %2 — %3").arg(library.name, library.version, library.licence);
+    return lines;
+}
