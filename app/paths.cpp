@@ -1,7 +1,5 @@
 #include "app/paths.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -33,26 +31,7 @@ QString programFolder() {
     return QDir::currentPath();
 }
 
-bool isWritableFolder(const QString& folder) {
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-}
-
 }  // namespace
-
-QString InstalledMenuEntry() {
-    return QStringLiteral("../share/applications/" QUILLBOX_APP_ID ".desktop");
-}
-
-QString ChooseDataFolder(const QString& programDir, const QString& userDataHome) {
-    const QString beside = withTrailingSlash(programDir) + QStringLiteral("data/");
-    const QString own = withTrailingSlash(userDataHome) + QStringLiteral("quillbox/data/");
-    if (QFileInfo::exists(beside + QStringLiteral("data.db"))) return beside;
-    if (QFileInfo::exists(withTrailingSlash(programDir) + InstalledMenuEntry())) return own;
-    // The data folder itself decides when it is there; otherwise whether it can be made.
-    const bool writable =
-        QFileInfo(beside).isDir() ? isWritableFolder(beside) : isWritableFolder(programDir);
-    return writable ? beside : own;
-}
 
 QString GetShellFolder(const QString& valueName) {
     // The shell-folder names the program may ask for, mapped to the user's XDG folders.

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/datafolder.h"
 #include "data/guid.h"
 
 // File locations, computed once by InitPaths at program load and read-only afterwards.
@@ -17,18 +18,6 @@ struct AppPaths {
 // Fills the paths and creates the two folders (failures show up later, when writing).
 void InitPaths();
 const AppPaths& Paths();
-
-// The folder that holds data.db, ending in "/". A copy of the program that can keep its data
-// beside itself does so (programDir + "data/"), which keeps a copy on a stick portable:
-//   - data/data.db already beside the program: always there, so no one's data goes astray;
-//   - an installed copy (its menu entry lies in ../share/applications) or a program folder
-//     this user cannot write: the user's own data folder, <userDataHome>/quillbox/data/;
-//   - otherwise beside the program.
-// Only looks; creates nothing.
-QString ChooseDataFolder(const QString& programDir, const QString& userDataHome);
-
-// The menu entry an installed copy has beside its program folder, relative to that folder.
-QString InstalledMenuEntry();
 
 // The current user's folder of the given kind ("Personal" = documents), ending in "/";
 // "/" when nothing is found.

@@ -14,6 +14,7 @@
 #include "data/acctexport.h"
 #include "data/acctimport.h"
 #include "data/acctstore.h"
+#include "data/datafolder.h"
 #include "data/uDataModule.h"
 
 namespace {
@@ -106,7 +107,8 @@ TCliTool::~TCliTool() {
 }
 
 QString TCliTool::defaultDataFile() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data/data.db");
+    // Installed beside the program, the tool finds the data file the program uses.
+    return DefaultDataFile(QCoreApplication::applicationDirPath());
 }
 
 bool TCliTool::readPasswordFromConsole(const QString& prompt, QString* password) {
@@ -173,8 +175,8 @@ public:
     CommandLine(const QString& command, const QString& argumentsSyntax, const QString& summary)
         : command_(command), syntax_(argumentsSyntax) {
         parser_.setApplicationDescription(summary);
-        parser_.addOption(
-            {QStringLiteral("db"), tr("数据文件（默认：程序自己的 data/data.db）"), tr("文件")});
+        parser_.addOption({QStringLiteral("db"),
+                           tr("数据文件（默认：quillbox 程序所用的数据文件）"), tr("文件")});
         parser_.addOption(
             {QStringLiteral("user"), tr("登录的用户（默认：记住密码的用户）"), tr("用户")});
         parser_.addOption({{QStringLiteral("h"), QStringLiteral("help")}, tr("显示这段说明")});
