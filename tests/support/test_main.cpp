@@ -1,7 +1,8 @@
 // Test entry: a QApplication on the offscreen platform, then GoogleTest.
 // Each test program gets its own HOME and runtime folder, so that parallel test
 // programs, and a copy of the program the user is running, never meet each other's
-// cfg.ini, data or request socket.
+// cfg.ini, data or request socket. A child test program started by a test keeps the
+// folders its parent chose for it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 
 namespace {
 
+constexpr char kIsolated[] = "QUILLBOX_TEST_FOLDERS_SET";
+
 void isolateUserFolders(const QTemporaryDir& root) {
     const QString home = root.filePath(QStringLiteral("home"));
     const QString runtime = root.filePath(QStringLiteral("run"));
@@ -25,13 +28,14 @@ void isolateUserFolders(const QTemporaryDir& root) {
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+    qputenv(kIsolated, "1");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir userRoot;
-    if (userRoot.isValid()) isolateUserFolders(userRoot);
+    if (userRoot.isValid() && qEnvironmentVariableIsEmpty(kIsolated)) isolateUserFolders(userRoot);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
