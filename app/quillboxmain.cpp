@@ -12,6 +12,7 @@
 #include "data/uDataModule.h"
 #include "forms/pubfunc.h"
 #include "forms/uWebLook.h"
+#include "process/hardening.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ public:
 }  // namespace
 
 int QuillboxMain(int argc, char** argv) {
+    // Before any file or secret is read: no core file, no other process reading our memory.
+    process::HardenProcess();
     InitPaths();
     ModuleScope<CreateDelayManager, FreeDelayManager> delayCalls;
 

@@ -140,6 +140,7 @@ void TDM::defineFields() {
     qracctinfo->defineField(fieldDef(QStringLiteral("acctuser"), QStringLiteral("用户"), 10, 50));
     dal::FieldDef acctpwd = fieldDef(QStringLiteral("acctpwd"), QStringLiteral("密码"), 10, 50);
     acctpwd.getText = [this](const QVariant& value) { return qracctinfoacctpwdGetText(value); };
+    acctpwd.masked = [this] { return !ShowPwd; };
     qracctinfo->defineField(acctpwd);
     qracctinfo->defineField(fieldDef(QStringLiteral("accturl"), QStringLiteral("网址"), 10));
     qracctinfo->defineField(fieldDef(QStringLiteral("note"), QStringLiteral("备注"), 20));
@@ -153,6 +154,7 @@ void TDM::defineFields() {
     qruser->defineField(fieldDef(QStringLiteral("username"), QStringLiteral("用户"), 10, 50));
     dal::FieldDef userpwd = fieldDef(QStringLiteral("userpwd"), QStringLiteral("密码"), 10, 50);
     userpwd.getText = [this](const QVariant& value) { return qruseruserpwdGetText(value); };
+    userpwd.masked = [] { return true; };
     qruser->defineField(userpwd);
     qruser->defineField(fieldDef(QStringLiteral("isremuser"), QStringLiteral("记住密码"), 10));
     qruser->defineField(fieldDef(QStringLiteral("showpwd"), QStringLiteral("显示密码"), 10, 50));

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -13,6 +14,17 @@ TWebFunc* WebFunc = nullptr;
 namespace {
 constexpr int kLeft = 356;
 constexpr int kTop = 168;
+
+// A page whose scripts' console messages stay inside it: the default writes them, with the
+// page's address, to the program's standard error.
+class QuietWebPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+};
 
 bool isBlank(const QString& text) {
     for (const QChar c : text)
@@ -46,6 +58,10 @@ TWebLookForm::TWebLookForm(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TWebLookForm>()) {
     ui->setupUi(this);
     webBrowser = ui->webBrowser;
+    // A profile without a storage name is off the record; made after the browser, so that it
+    // is destroyed after the page that uses it.
+    profile_ = new QWebEngineProfile(this);
+    webBrowser->setPage(new QuietWebPage(profile_, webBrowser));
     QFont small(QStringLiteral("MS Sans Serif"));
     small.setPixelSize(11);
     setFont(small);

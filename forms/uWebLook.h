@@ -7,6 +7,7 @@
 
 class QWebEngineView;
 class QWebEngineLoadingInfo;
+class QWebEngineProfile;
 
 namespace Ui {
 class TWebLookForm;
@@ -30,6 +31,9 @@ private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
 
     std::unique_ptr<Ui::TWebLookForm> ui;
+    // Off the record, one per viewer: nothing a page leaves (cookies, cache, history) reaches
+    // the disk or another viewer, and it all goes when the viewer goes.
+    QWebEngineProfile* profile_ = nullptr;
 };
 
 // Forwards to TWebLookForm::ShowUrl.

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "controls/dbgrideh.h"
+#include "controls/secretlineedit.h"
 #include "dal/query.h"
 #include "dal/querymodel.h"
 
@@ -41,6 +42,17 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
                               list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         return combo;
+    }
+    const dal::Query* query = grid_->query();
+    if (query && index.column() < query->fieldCount()) {
+        const dal::FieldDef& field = query->field(index.column());
+        if (field.isSecret()) {
+            auto* secret = new SecretLineEdit(parent);
+            secret->setFrame(false);
+            secret->setHidden(field.masked());
+            if (limit > 0) secret->setMaxLength(limit);
+            return secret;
+        }
     }
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);

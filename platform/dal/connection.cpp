@@ -63,6 +63,9 @@ void configure(sqlite3* db) {
     detail::runStatement(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
     detail::runStatement(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
     detail::runStatement(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    // Deleted and replaced rows are overwritten, so that no old text stays in free pages;
+    // set here rather than left to how the library was built.
+    detail::runStatement(db, QStringLiteral("PRAGMA secure_delete=ON"));
 }
 
 }  // namespace

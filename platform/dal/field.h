@@ -24,8 +24,12 @@ struct FieldDef {
     QString displayFormat;  // date format such as "YYYY-MM-DD"; empty = stored text
     // The text shown and edited for a value; empty = the value as text (with displayFormat).
     std::function<QString(const QVariant& value)> getText;
+    // Set for a secret (a password): true while its values are shown masked. Its editor then
+    // echoes dots, and never hands the text to the window system's selection.
+    std::function<bool()> masked;
 
     bool isMemo() const { return type == FieldType::Memo; }
+    bool isSecret() const { return bool(masked); }
     QString title() const { return label.isEmpty() ? name : label; }
 };
 

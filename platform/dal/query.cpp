@@ -225,6 +225,7 @@ void Query::Private::readFields(Statement& st) {
             if (!d.displayFormat.isEmpty()) f.displayFormat = d.displayFormat;
             if (d.size > 0) f.size = d.size;
             if (d.getText) f.getText = d.getText;
+            if (d.masked) f.masked = d.masked;
             if (d.type != FieldType::Text) f.type = d.type;
             f.readOnly = f.readOnly || d.readOnly;
             f.autoIncrement = f.autoIncrement || d.autoIncrement;

@@ -194,6 +194,20 @@ TEST_F(ConnectionTest, ExecuteBindsValuesAndListsTables) {
     }
 }
 
+TEST_F(ConnectionTest, DeletedTextIsOverwrittenWhateverTheLibraryDefault) {
+    // secure_delete makes the engine zero a row's old bytes when it is deleted or replaced, so
+    // free pages hold no old passwords; the layer turns it on at every open and create.
+    dal::Connection::createDatabase(path, testKey());
+    dal::Connection conn;
+    conn.open(path, testKey());
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn.handle(), "PRAGMA secure_delete", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+}
+
 TEST_F(ConnectionTest, TransactionCommitsOrRollsBack) {
     dal::Connection::createDatabase(path, testKey());
     dal::Connection conn;

@@ -1,11 +1,14 @@
 // The web-address viewer and WebFunc, on local pages only.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "forms/uWebLook.h"
@@ -96,6 +99,62 @@ TEST_F(WebLookTest, AddressesThatCannotBeOpenedShowAnErrorPage) {
             << address.toStdString();
     }
     EXPECT_TRUE(WebErrorPage("<b>&", "x").contains("&lt;b&gt;&amp;")) << "the address is escaped";
+}
+
+// Standard error goes to a file for the life of the object.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString& path) : file_(path) {
+        file_.open(QIODevice::ReadWrite | QIODevice::Truncate);
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text() {
+        restore();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QFile file_;
+    int saved_ = -1;
+};
+
+TEST_F(WebLookTest, PagesRunOffTheRecordAndTheirConsoleMessagesAreNotWrittenOut) {
+    QFile page(dir.filePath("console.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(
+        "<html><head><meta charset=\"utf-8\"><title>start</title></head><body><script>"
+        "console.error('console-secret-error'); console.warn('console-secret-warn');"
+        "console.log('console-secret-log'); document.title = 'done';"
+        "</script></body></html>");
+    page.close();
+    const QString url = QUrl::fromLocalFile(page.fileName()).toString();
+
+    StderrCapture err(dir.filePath("stderr.txt"));
+    TWebLookForm* viewer = TWebLookForm::ShowUrl(url);
+    const QWebEngineProfile* profile = viewer->webBrowser->page()->profile();
+    EXPECT_TRUE(profile->isOffTheRecord());
+    EXPECT_NE(profile, QWebEngineProfile::defaultProfile());
+    ASSERT_TRUE(waitForTitle(viewer->webBrowser, QStringLiteral("done")));
+    // The messages were sent before the title changed; let anything queued behind them arrive.
+    QTest::qWait(200);
+    const QByteArray written = err.text();
+    EXPECT_FALSE(written.contains("console-secret")) << written.toStdString();
+    EXPECT_FALSE(written.contains(page.fileName().toUtf8())) << written.toStdString();
+
+    // A second viewer has a profile of its own: nothing is shared between them.
+    TWebLookForm* other = TWebLookForm::ShowUrl(url);
+    EXPECT_NE(other->webBrowser->page()->profile(), profile);
 }
 
 }  // namespace
