@@ -1,5 +1,7 @@
 #include "app/uMain.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QWindow>
 
 #include "app/delayproc.h"
+#include "app/locktriggers.h"
 #include "app/wndsettings.h"
 #include "controls/dbgrideh.h"
 #include "dal/dberror.h"
@@ -20,6 +23,8 @@
 #include "forms/requestserver.h"
 #include "forms/uAbout.h"
 #include "forms/uLogin.h"
+#include "forms/uShowMemo.h"
+#include "forms/uWebLook.h"
 #include "pages/acctinfopage.h"
 #include "pages/setpage.h"
 #include "ui_uMain.h"
@@ -77,6 +82,9 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
     // holds the socket, this one simply does without.
     requestServer_ = new TRequestServer(this, this);
     requestServer_->listen();
+
+    lockTriggers_ = new TLockTriggers(this);
+    connect(lockTriggers_, &TLockTriggers::lockRequested, this, [this] { Lock(); });
 
     FormCreate();
 }
@@ -152,9 +160,57 @@ void TMainForm::StartUp(const QString& /*param*/) {
 
     IsLogin = false;
     if (DM) {
-        TLoginForm::ShowLogin(ui->TabSheet1, [this](const QString& text) { LoginDone(text); });
+        loginForm_ =
+            TLoginForm::ShowLogin(ui->TabSheet1, [this](const QString& text) { LoginDone(text); });
         DM->ShowPwd = false;
     }
+    // The desktop's lock is heard once the window is up; asking the system bus takes a moment.
+    lockTriggers_->listenToDesktop();
+}
+
+bool TMainForm::Lock() {
+    if (!IsLogin || !DM) return true;
+    // What the user typed reaches its row first: cell editors, then the note viewer.
+    commitOpenEditors();
+    const QString lockedUser = DM->UserName;
+    closeViewers();
+    if (!RunReportingErrors([] { DM->SaveData(); })) return false;
+
+    DM->Logout();
+    acctPage_->ClearPage();
+    emit locking();
+
+    IsLogin = false;
+    ui->pgMain->setCurrentIndex(0);
+    colourPageButtons(0);
+    ui->lbWelcome->hide();
+    // The old login form was only hidden after its login; the new one replaces it.
+    if (loginForm_) loginForm_->deleteLater();
+    loginForm_ = TLoginForm::ShowUnlock(
+        ui->TabSheet1, [this](const QString& text) { LoginDone(text); }, lockedUser);
+    return true;
+}
+
+TLoginForm* TMainForm::loginForm() const {
+    return loginForm_;
+}
+
+void TMainForm::commitOpenEditors() {
+    for (auto* grid : findChildren<controls::DBGridEh*>()) {
+        QWidget* editor = grid->indexWidget(grid->currentIndex());
+        if (!editor) continue;
+        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TMainForm::closeViewers() {
+    // A note viewer hands its text to the row as it closes.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* memo = qobject_cast<TShowMemoForm*>(window); memo && memo->isVisible())
+            memo->close();
+    if (WebFunc) WebFunc->CloseAll();
 }
 
 void TMainForm::reportStartFailure(const QString& message) {
@@ -209,6 +265,8 @@ void TMainForm::updateClock() {
 
 void TMainForm::LoadSettings() {
     WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).load();
+    lockTriggers_->setIdleTimeout(
+        std::chrono::minutes(TLockTriggers::ReadIdleMinutes(files_.CfgFile)));
     settingsLoaded_ = true;
 }
 
@@ -216,6 +274,10 @@ void TMainForm::SaveSettings() {
     // A window that was never placed would write its hidden one-pixel bounds over the user's.
     if (!settingsLoaded_) return;
     WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).save();
+    TLockTriggers::WriteIdleMinutes(
+        files_.CfgFile,
+        int(std::chrono::duration_cast<std::chrono::minutes>(lockTriggers_->idleTimeout())
+                .count()));
 }
 
 bool TMainForm::FormClose() {

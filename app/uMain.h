@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -19,6 +20,8 @@ namespace controls {
 class ColumnLayout;
 }
 class TAcctInfoPage;
+class TLockTriggers;
+class TLoginForm;
 class TRequestServer;
 class TSetPage;
 class TWakeThreads;
@@ -49,6 +52,15 @@ public:
     // The about box, from the welcome page's button or F1, logged in or not.
     void ShowAbout();
 
+    // Locks the program: saves the shown accounts as closing does, forgets every account and
+    // the user, closes the viewers and shows the login form again with that user selected.
+    // False when the save failed (the user was told): then nothing is locked and every edit
+    // is kept. Nothing happens while nobody is logged in.
+    bool Lock();
+    // What asks for the lock: idle time, the desktop's lock, Ctrl+L.
+    TLockTriggers* lockTriggers() const { return lockTriggers_; }
+    TLoginForm* loginForm() const;
+
     // Window bounds and grid layout from and to the settings file.
     void LoadSettings();
     void SaveSettings();
@@ -62,6 +74,12 @@ public:
     // True when the start sequence found the database unusable.
     bool startFailed() const { return startFailed_; }
 
+signals:
+    // Emitted while the program locks, once the accounts are gone: whatever keeps a secret of
+    // the program outside its windows (a password put on the clipboard) drops it here.
+    void locking();
+
+public:
     // The edges of a window of the given size that a press at pos grabs for resizing.
     static Qt::Edges ResizeEdgesAt(const QSize& size, const QPoint& pos);
     // Width of the frame around the content that resizes the window.
@@ -85,6 +103,8 @@ private:
     void updateClock();
     void colourPageButtons(int pageIndex);
     void reportStartFailure(const QString& message);
+    void commitOpenEditors();
+    void closeViewers();
 
     AppPaths files_;
     std::unique_ptr<Ui::TMainForm> ui;
@@ -92,6 +112,8 @@ private:
     TAcctInfoPage* acctPage_ = nullptr;
     TSetPage* setPage_ = nullptr;
     TRequestServer* requestServer_ = nullptr;
+    TLockTriggers* lockTriggers_ = nullptr;
+    QPointer<TLoginForm> loginForm_;
     QTimer* clock_ = nullptr;
     controls::ColumnLayout* gridLayout_ = nullptr;
     bool settingsLoaded_ = false;

@@ -299,6 +299,20 @@ bool TDM::Login(const QString& userName, const QString& password, int remember) 
     return true;
 }
 
+void TDM::Logout() {
+    // Closing drops the rows and the cached changes; nothing more is written, and nothing of
+    // this user's list can be written under the next one's name.
+    qracctinfo->beforeClose = nullptr;
+    qracctinfo->close();
+    qraccttype->close();
+    qrSysCfg->close();
+    qruser->close();  // holds every user's password; the login form reads it again
+    attachHandlers();
+    UserID.clear();
+    UserName.clear();
+    ShowPwd = false;
+}
+
 void TDM::OpenUserList() {
     qruser->close();
     qruser->setSql(QStringLiteral("select * from userinfo order by recno"));

@@ -29,6 +29,9 @@ public:
     void CloseDatabase();
 
     bool Login(const QString& userName, const QString& password, int remember);
+    // Forgets the logged-in user and every row read for them, without saving: the caller has
+    // saved first. The connection stays open for the next login.
+    void Logout();
     void OpenUserList();
     void QueryAccounts(const QString& category, const QString& searchText);
     QStringList GetCategoryList();

@@ -49,6 +49,17 @@ TLoginForm* TLoginForm::ShowLogin(QWidget* Parent, LoginCallback OnLogin) {
     return form;
 }
 
+TLoginForm* TLoginForm::ShowUnlock(QWidget* Parent, LoginCallback OnLogin,
+                                   const QString& LockedUser) {
+    TLoginForm* form = ShowLogin(Parent, std::move(OnLogin));
+    form->unlocking_ = true;
+    form->ui->userpwd->clear();
+    const int index = form->ui->username->findText(LockedUser);
+    if (index >= 0) form->ui->username->setCurrentIndex(index);  // runs usernameChange
+    form->ui->userpwd->setFocus();
+    return form;
+}
+
 void TLoginForm::FormCreate() {
     RunReportingErrors([this] {
         DM->OpenUserList();
@@ -70,7 +81,8 @@ void TLoginForm::usernameChange() {
     ui->isremuser->setChecked(users->value(kIsRemUser).toInt() == 1);
     // The stored password itself, not the masked text the query shows; an unticked box leaves
     // whatever the password box holds.
-    if (ui->isremuser->isChecked()) ui->userpwd->setText(users->value(kUserPwd).toString());
+    if (ui->isremuser->isChecked() && !unlocking_)
+        ui->userpwd->setText(users->value(kUserPwd).toString());
 }
 
 void TLoginForm::RzBitBtn1Click() {

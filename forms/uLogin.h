@@ -24,6 +24,10 @@ public:
     // Creates a login form as a child of Parent, centres it there once and shows it. OnLogin is
     // called with the welcome text after a successful login, before the form goes away.
     static TLoginForm* ShowLogin(QWidget* Parent, LoginCallback OnLogin);
+    // The same, to unlock the program: LockedUser is selected, and no remembered password is
+    // filled in for anyone, so that the password must be typed.
+    static TLoginForm* ShowUnlock(QWidget* Parent, LoginCallback OnLogin,
+                                  const QString& LockedUser);
 
     LoginCallback OnLogin;
 
@@ -38,6 +42,7 @@ private:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
     std::unique_ptr<Ui::TLoginForm> ui;
+    bool unlocking_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;  // where the form was grabbed, in its own coordinates
 };

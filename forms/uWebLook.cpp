@@ -116,6 +116,16 @@ void TWebFunc::Adopt(std::unique_ptr<TWebLookForm> viewer) {
     if (viewer) viewers_.push_back(std::move(viewer));
 }
 
+void TWebFunc::CloseAll() {
+    std::vector<std::unique_ptr<TWebLookForm>> closing;
+    closing.swap(viewers_);
+    for (auto& viewer : closing) {
+        viewer->close();
+        // Freed from the event loop: the browser may be in the middle of delivering an event.
+        viewer.release()->deleteLater();
+    }
+}
+
 void CreateWebFunc() {
     if (!WebFunc) WebFunc = new TWebFunc;
 }

@@ -51,6 +51,8 @@ public:
     void BrowseUrl(QWebEngineView* Browser, const QString& Url);
 
     void Adopt(std::unique_ptr<TWebLookForm> viewer);
+    // Closes and frees every viewer, with what its pages held (the program locks).
+    void CloseAll();
     int ViewerCount() const { return int(viewers_.size()); }
     TWebLookForm* Viewer(int index) const { return viewers_.at(index).get(); }
 

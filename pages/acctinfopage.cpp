@@ -118,6 +118,16 @@ void TAcctInfoPage::EnterPage() {
     });
 }
 
+void TAcctInfoPage::ClearPage() {
+    {
+        const QSignalBlocker quiet(ui->listaccttype);
+        ui->listaccttype->clear();
+    }
+    ui->grid->setPickList(kTypeField, {});
+    shownCategory_.clear();
+    showPasswordCaption();
+}
+
 void TAcctInfoPage::listaccttypeClick() {
     QListWidgetItem* item = ui->listaccttype->currentItem();
     if (!DM || !item) return;

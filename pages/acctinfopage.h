@@ -25,6 +25,9 @@ public:
 
     // Run by the main window whenever this page becomes or stays the active page.
     void EnterPage();
+    // Forgets what the page shows of the logged-in user (categories, the shown category, the
+    // password button's state); run when the program locks, after the data module let go.
+    void ClearPage();
     // The accounts grid ("grid"); its column layout is kept in cfg.ini.
     controls::DBGridEh* grid() const;
 

@@ -7,7 +7,7 @@ packages=(
     libsqlcipher-dev sqlcipher
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    fonts-noto-cjk xvfb xauth imagemagick ccache
+    fonts-noto-cjk xvfb xauth imagemagick ccache dbus
     libcsv-dev keepassxc
 )
 missing=()

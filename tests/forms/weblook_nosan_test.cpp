@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +84,17 @@ TEST_F(WebLookTest, EveryAddressOpensItsOwnViewerThatClosingOnlyHides) {
     EXPECT_FALSE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(WebFunc->ViewerCount(), 2) << "a closed viewer is kept, not destroyed";
+}
+
+TEST_F(WebLookTest, CloseAllClosesAndFreesEveryViewer) {
+    OpenUrl(pageUrl);
+    OpenUrl(pageUrl);
+    QPointer<TWebLookForm> first = WebFunc->Viewer(0);
+    QPointer<TWebLookForm> second = WebFunc->Viewer(1);
+    WebFunc->CloseAll();
+    EXPECT_EQ(WebFunc->ViewerCount(), 0);
+    EXPECT_FALSE(first && first->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first && !second; }, kLoadTimeout));
 }
 
 TEST_F(WebLookTest, AddressesThatCannotBeOpenedShowAnErrorPage) {

@@ -1,0 +1,296 @@
+// Locking the main window: by Ctrl+L, after a time without input, and when the desktop locks
+// (a real signal on a private D-Bus daemon). The shown list is saved as closing saves it, every
+// account and the user are forgotten, and the login form comes back with the user selected and
+// no remembered password in it. Whoever logs in next sees nothing of the one before, and nothing
+// is ever saved under the wrong user.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "app/delayproc.h"
+#include "app/locktriggers.h"
+#include "app/paths.h"
+#include "app/uMain.h"
+#include "controls/dbgrideh.h"
+#include "dal/connection.h"
+#include "dal/query.h"
+#include "data/dbkey.h"
+#include "data/guid.h"
+#include "data/uDataModule.h"
+#include "forms/pubfunc.h"
+#include "forms/uLogin.h"
+#include "ini/inifile.h"
+#include "pages/acctinfopage.h"
+#include "pages/pagefixture.h"
+#include "support/privatebus.h"
+#include "support/prompts.h"
+#include "support/templatedatabase.h"
+
+namespace {
+
+using pagetest::GridDriver;
+using pagetest::kAdmin;
+using pagetest::kAdminPwd;
+
+const QString kSecond = QStringLiteral("李四");
+const QString kSecondPwd = QStringLiteral("lisi-pw");
+
+class LockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CreateDelayManager();
+        CreatePubFunc();
+        templateDb = std::make_unique<testing_support::TemplateDatabase>();
+    }
+    static void TearDownTestSuite() {
+        templateDb.reset();
+        FreePubFunc();
+        FreeDelayManager();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        files.AppDir = dir.path() + "/";
+        files.CfgDir = files.AppDir + "softcfg/";
+        files.DataFile = files.AppDir + "data/data.db";
+        files.CfgFile = files.CfgDir + "cfg.ini";
+        ASSERT_TRUE(QDir().mkpath(files.CfgDir));
+        ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
+        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
+        file.open(files.DataFile, DatabaseKey());
+        // A second user, who may log in after a lock.
+        secondId = NewGuidStr();
+        file.execute(QStringLiteral("insert into userinfo (userid, username, userpwd, isremuser, "
+                                    "recno) values (?, ?, ?, 0, 2)"),
+                     {secondId, kSecond, kSecondPwd});
+        dm = std::make_unique<TDM>();
+        DM = dm.get();
+    }
+    void TearDown() override {
+        form.reset();
+        DM = nullptr;
+        dm.reset();
+    }
+
+    void start() {
+        form = std::make_unique<TMainForm>(files);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 5000));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // Logs in through the login form as the user would.
+    void logIn(const QString& user, const QString& password) {
+        TLoginForm* login = form->loginForm();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(login->isVisible());
+        auto* names = login->findChild<QComboBox*>("username");
+        names->setCurrentIndex(names->findText(user));
+        auto* pwd = login->findChild<QLineEdit*>("userpwd");
+        pwd->clear();
+        QTest::keyClicks(pwd, password);
+        QTest::mouseClick(login->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        ASSERT_TRUE(form->IsLogin);
+        ASSERT_EQ(DM->UserName, user);
+    }
+    void pressCtrlL(QWidget* target = nullptr) {
+        QTest::keyClick(target ? target : form->acctPage()->grid(), Qt::Key_L, Qt::ControlModifier);
+    }
+    GridDriver grid() const { return GridDriver(form->acctPage()->grid()); }
+    QListWidget* categories() const { return form->findChild<QListWidget*>("listaccttype"); }
+    QStringList stored(const QString& sql, const QVariantList& params = {}) {
+        dal::Query q(&file);
+        q.setSql(sql, params);
+        q.open();
+        QStringList values;
+        for (int row = 0; row < q.recordCount(); ++row) values << q.value(row, 0).toString();
+        return values;
+    }
+    // Everything the window shows of the accounts, as text.
+    QStringList shownAccounts() const {
+        QStringList texts;
+        for (const QString& field : {"acctname", "acctuser", "acctpwd"})
+            for (const QString& text : grid().columnText(field))
+                if (!text.isEmpty()) texts << text;
+        return texts;
+    }
+    // The texts of the boxes shown since the last call.
+    QStringList takePrompts() {
+        QStringList texts;
+        for (const auto& request : prompts.shown()) texts << request.text;
+        prompts.clear();
+        return texts;
+    }
+    void expectLocked(const QString& lockedUser) {
+        EXPECT_FALSE(form->IsLogin);
+        EXPECT_TRUE(DM->UserID.isEmpty());
+        EXPECT_FALSE(DM->ShowPwd);
+        EXPECT_FALSE(DM->qracctinfo->isOpen());
+        EXPECT_EQ(form->acctPage()->grid()->model()->rowCount(), 0);
+        EXPECT_EQ(categories()->count(), 0);
+        EXPECT_EQ(form->findChild<QTabWidget*>("pgMain")->currentIndex(), 0);
+        TLoginForm* login = form->loginForm();
+        ASSERT_NE(login, nullptr);
+        EXPECT_TRUE(login->isVisible());
+        EXPECT_EQ(login->findChild<QComboBox*>("username")->currentText(), lockedUser);
+        // The default user's password is remembered, yet unlocking needs it typed.
+        EXPECT_TRUE(login->findChild<QLineEdit*>("userpwd")->text().isEmpty());
+        // The pages are closed again.
+        QTest::mouseClick(form->findChild<QToolButton*>("btnAcctInfo"), Qt::LeftButton);
+        EXPECT_EQ(takePrompts(), QStringList{QStringLiteral("请先登录！")});
+        EXPECT_EQ(form->findChild<QTabWidget*>("pgMain")->currentIndex(), 0);
+    }
+
+    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
+    QTemporaryDir dir;
+    AppPaths files;
+    dal::Connection file;
+    QString secondId;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TMainForm> form;
+    testing_support::PromptRecorder prompts;
+};
+
+TEST_F(LockTest, CtrlLSavesTheListForgetsItAndAsksForThePasswordAgain) {
+    start();
+    logIn(kAdmin, kAdminPwd);
+    // Typed but not saved yet, with the passwords shown; the last cell's editor still open.
+    grid().type(0, "acctname", "bank");
+    grid().type(0, "acctuser", "alice");
+    grid().type(0, "acctpwd", "alice-pw");
+    QTest::mouseClick(form->findChild<QPushButton*>("RzBitBtn5"), Qt::LeftButton);
+    ASSERT_TRUE(DM->ShowPwd);
+    grid().focusCell(0, "note");
+    pagetest::typeText(form->acctPage()->grid(), "n");
+    ASSERT_NE(grid().lineEditor(), nullptr);
+
+    pressCtrlL(grid().lineEditor());
+    expectLocked(kAdmin);
+    EXPECT_EQ(stored("select acctname || '|' || acctuser || '|' || acctpwd || '|' || note "
+                     "from acctinfo"),
+              QStringList{"bank|alice|alice-pw|n"});
+    EXPECT_TRUE(shownAccounts().isEmpty());
+
+    // Unlocking with the password typed shows the list again, masked.
+    logIn(kAdmin, kAdminPwd);
+    EXPECT_EQ(form->findChild<QTabWidget*>("pgMain")->currentIndex(), 1);
+    EXPECT_TRUE(shownAccounts().contains("alice"));
+    EXPECT_TRUE(shownAccounts().contains("***"));
+    EXPECT_FALSE(shownAccounts().contains("alice-pw"));
+    // A wrong password is refused as at the first login.
+    pressCtrlL();
+    auto* pwd = form->loginForm()->findChild<QLineEdit*>("userpwd");
+    QTest::keyClicks(pwd, "wrong");
+    QTest::mouseClick(form->loginForm()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    EXPECT_FALSE(form->IsLogin);
+    EXPECT_EQ(takePrompts(), QStringList{QStringLiteral("用户或密码不对！")});
+}
+
+TEST_F(LockTest, TheNextUserSeesNothingOfTheFirstAndEachKeepsOnlyTheirOwnRows) {
+    start();
+    logIn(kAdmin, kAdminPwd);
+    grid().type(0, "acctname", "admin-site");
+    grid().type(0, "acctuser", "admin-user");
+    grid().type(0, "acctpwd", "admin-pw");
+    QTest::mouseClick(form->findChild<QPushButton*>("RzBitBtn5"), Qt::LeftButton);
+    pressCtrlL();
+    expectLocked(kAdmin);
+
+    logIn(kSecond, kSecondPwd);
+    EXPECT_EQ(DM->UserID, secondId);
+    EXPECT_FALSE(DM->ShowPwd);
+    EXPECT_EQ(form->findChild<QPushButton*>("RzBitBtn5")->text(), QStringLiteral("显示密码"));
+    EXPECT_TRUE(shownAccounts().isEmpty()) << shownAccounts().join(',').toStdString();
+    EXPECT_EQ(pagetest::listTexts(categories()),
+              pagetest::kDefaultCategories + QStringList{QStringLiteral("全部")});
+    // The second user's own account, saved by the next lock.
+    grid().type(0, "acctname", "lisi-site");
+    grid().type(0, "acctuser", "lisi-user");
+    pressCtrlL();
+    expectLocked(kSecond);
+
+    EXPECT_EQ(stored("select acctname from acctinfo where userid=? order by id", {secondId}),
+              QStringList{"lisi-site"});
+    EXPECT_EQ(stored("select userid from acctinfo where acctname='admin-site'"),
+              QStringList{stored("select userid from userinfo where username=?", {kAdmin})});
+
+    // Back to the first user: only their own row.
+    logIn(kAdmin, kAdminPwd);
+    EXPECT_TRUE(shownAccounts().contains("admin-user"));
+    EXPECT_FALSE(shownAccounts().contains("lisi-user"));
+}
+
+TEST_F(LockTest, TimeWithoutInputLocksAndInputPutsItOff) {
+    start();
+    logIn(kAdmin, kAdminPwd);
+    form->lockTriggers()->setIdleTimeout(std::chrono::milliseconds(1500));
+    // Input every 100 ms for three seconds keeps the program open.
+    for (int i = 0; i < 30; ++i) {
+        QTest::mouseMove(form->acctPage()->grid()->viewport(), QPoint(20 + i % 7, 20));
+        QTest::qWait(100);
+        ASSERT_TRUE(form->IsLogin) << i;
+    }
+    // Then without input it locks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin; }, 10000));
+    expectLocked(kAdmin);
+}
+
+TEST_F(LockTest, TheDesktopLockingItsSessionLocksTheProgram) {
+    testing_support::PrivateBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "dbus-daemon is not installed";
+    QDBusConnection listener = bus.connect(QStringLiteral("program"));
+    QDBusConnection logind = bus.connect(QStringLiteral("logind"));
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    const QString session = QStringLiteral("/org/freedesktop/login1/session/_7");
+
+    start();
+    form->lockTriggers()->listenToDesktop(listener, listener, session);
+    logIn(kAdmin, kAdminPwd);
+    grid().type(0, "acctname", "bus-site");
+    grid().type(0, "acctuser", "bus-user");
+    ASSERT_TRUE(testing_support::PrivateBus::sendSignal(
+        logind, session, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin; }, 10000));
+    expectLocked(kAdmin);
+    EXPECT_EQ(stored("select acctuser from acctinfo"), QStringList{"bus-user"});
+}
+
+TEST(LockSettings, IdleMinutesComeFromCfgIniAndAreWrittenWhenMissing) {
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath("cfg.ini");
+    struct Case {
+        const char* written;  // nullptr: no key
+        int minutes;
+    };
+    for (const Case& c : {Case{nullptr, 10}, Case{"0", 0}, Case{"5", 5}, Case{"0x1e", 30},
+                          Case{"-3", 10}, Case{"abc", 10}, Case{"", 10}}) {
+        SCOPED_TRACE(c.written ? c.written : "(missing)");
+        ini::IniFile file;
+        file.writeString("Wnd", "Left", "1");
+        if (c.written) file.writeString("Lock", "IdleMinutes", QString::fromLatin1(c.written));
+        ASSERT_TRUE(file.save(cfg));
+        EXPECT_EQ(TLockTriggers::ReadIdleMinutes(cfg), c.minutes);
+    }
+    ASSERT_TRUE(QFile::remove(cfg));
+    TLockTriggers::WriteIdleMinutes(cfg, 10);
+    EXPECT_EQ(ini::IniFile::load(cfg).readString("Lock", "IdleMinutes"), QStringLiteral("10"));
+    // A value the user set is left alone.
+    ini::IniFile file = ini::IniFile::load(cfg);
+    file.writeString("Lock", "IdleMinutes", "0");
+    ASSERT_TRUE(file.save(cfg));
+    TLockTriggers::WriteIdleMinutes(cfg, 10);
+    EXPECT_EQ(ini::IniFile::load(cfg).readString("Lock", "IdleMinutes"), QStringLiteral("0"));
+}
+
+}  // namespace
