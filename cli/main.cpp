@@ -1,5 +1,7 @@
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTextStream>
+#include <QTranslator>
 #include <cstdio>
 
 #include "cli/clitool.h"
@@ -8,6 +10,11 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillbox-cli"));
+    // Qt's own words in the help ("Options:") in the language of the rest of the tool.
+    QTranslator qtWords;
+    if (qtWords.load(QStringLiteral("qtbase_zh_CN"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtWords);
     QTextStream out(stdout);
     QTextStream err(stderr);
     // A rejected statement is one line on standard error, as every other failure of the tool.

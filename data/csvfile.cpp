@@ -13,20 +13,28 @@ QString tr(const char* text) {
     return QCoreApplication::translate("CsvFile", text);
 }
 
+// Where the line that begins at `start` ends, its line break included. A line ends in LF, CR LF
+// or a lone CR (old Mac files), as libcsv ends a row.
+qsizetype lineEnd(const QByteArray& bytes, qsizetype start) {
+    for (qsizetype i = start; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n') return i + 1;
+        if (bytes.at(i) == '\r')
+            return i + 1 < bytes.size() && bytes.at(i + 1) == '\n' ? i + 2 : i + 1;
+    }
+    return bytes.size();
+}
+
 // The 1-based line of the first byte that is not UTF-8, or 0 when all of it is. A multi-byte
-// sequence never holds a line feed, so each line is checked on its own.
+// sequence never holds a line break, so each line is checked on its own.
 int firstNonUtf8Line(const QByteArray& bytes) {
     int line = 1;
-    qsizetype start = 0;
-    while (start <= bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
+    for (qsizetype start = 0; start < bytes.size(); ++line) {
+        const qsizetype end = lineEnd(bytes, start);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         // The decoder works when its result is taken, so the text is kept until checked.
         const QString text = decoder.decode(QByteArrayView(bytes).sliced(start, end - start));
         if (decoder.hasError()) return line;
-        start = end + 1;
-        ++line;
+        start = end;
     }
     return 0;
 }
@@ -129,8 +137,7 @@ bool readCsv(const QByteArray& bytes, CsvEncoding encoding, CsvTable* table, Csv
     // Fed one line at a time so that a fault can be placed on its line.
     qsizetype start = 0;
     while (start < utf8.size()) {
-        qsizetype end = utf8.indexOf('\n', start);
-        end = end < 0 ? utf8.size() : end + 1;
+        const qsizetype end = lineEnd(utf8, start);
         const size_t len = static_cast<size_t>(end - start);
         collector.startLine(QByteArrayView(utf8).sliced(start, end - start));
         if (csv_parse(parser.get(), utf8.constData() + start, len, Collector::onField,
@@ -145,6 +152,8 @@ bool readCsv(const QByteArray& bytes, CsvEncoding encoding, CsvTable* table, Csv
         start = end;
         ++collector.line;
     }
+    // A last row without a line break ends on the last line.
+    if (collector.line > 1) --collector.line;
     if (csv_fini(parser.get(), Collector::onField, Collector::onRow, &collector) != 0) {
         const int line = collector.rowStart ? collector.rowStart : collector.line;
         error->line = line;

@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-5}
-targets=(script version ddl jet ini integer request)
+targets=(script version ddl jet ini integer request csv)
 if (($#)); then targets=("$@"); fi
 
 if ! command -v clang++ >/dev/null; then

@@ -37,6 +37,10 @@ TEST(CsvFileTest, ReadsWhatTheQuotingRulesSay) {
          "a,b\n\n  x , y  \n\r\n1,2\n",
          {{"a", "b"}, {"  x ", " y  "}, {"1", "2"}},
          {1, 3, 5}},
+        {"lone CR line ends",
+         "a,b\r1,2\r\"x\ry\",3",
+         {{"a", "b"}, {"1", "2"}, {"x\ry", "3"}},
+         {1, 2, 3}},
         {"empty fields", "a,b,c\n,,\n", {{"a", "b", "c"}, {"", "", ""}}, {1, 2}},
         {"UTF-8 text", "名称,密码\n网易,密码一\n", {{"名称", "密码"}, {"网易", "密码一"}}, {1, 2}},
     };
@@ -66,6 +70,7 @@ TEST(CsvFileTest, RefusesFaultsWithTheirLine) {
         {"quote never closed", "a,b\n1,2\n\"open,3\nmore\n", 3, false},
         {"row wider than the header", "a,b\n1,2\n1,2,3\n", 3, false},
         {"row narrower than the header", "a,b\n\n1\n", 3, false},
+        {"narrower row after a lone CR", "a,b\r\n1,2\rx", 3, false},
         {"empty file", "", 1, false},
         {"GBK text", QByteArray("a,b\n1,2\n") + gbkRow, 3, true},
         {"bytes that are no text", "a,b\n\xFF\xFF\xFF,1\n", 2, false},
