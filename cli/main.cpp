@@ -6,8 +6,12 @@
 
 #include "cli/clitool.h"
 #include "data/dbfunc.h"
+#include "process/hardening.h"
 
 int main(int argc, char** argv) {
+    // The tool reads the login password and prints accounts: as the program, no core file and
+    // no other process reading its memory.
+    process::HardenProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillbox-cli"));
     // Qt's own words in the help ("Options:") in the language of the rest of the tool.

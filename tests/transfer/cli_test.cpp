@@ -1,10 +1,12 @@
 // quillbox-cli run as a separate program, as a script would run it: its commands, exit statuses
 // and messages, and the program's data module open on the same file at the same time.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QProcess>
 #include <QStringEncoder>
+#include <QTest>
 
 #include "transferfixture.h"
 
@@ -86,8 +88,8 @@ TEST_F(CliTest, RefusedLoginAndMissingFileExitWithOneAndOneLine) {
 
 TEST_F(CliTest, AddListShowSearchAndCategories) {
     CliRun run = cli({"add", "网易", "-u", "zhang", "--url", "https://mail.163.com", "--notes",
-                   "工作用", "-p", "--category", kPhone},
-                  "357159\nse,cr\"et\n");
+                      "工作用", "-p", "--category", kPhone},
+                     "357159\nse,cr\"et\n");
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     ASSERT_EQ(cli({"add", "论坛", "-u", "li"}).status, 0);
     EXPECT_EQ(cli({"add", "x", "-u", "y", "--category", "没有的分类"}).status, 1);
@@ -172,6 +174,35 @@ TEST_F(CliTest, ToolAndProgramWorkOnTheSameFileAtTheSameTime) {
     EXPECT_TRUE(names.contains("手输的"));
     EXPECT_TRUE(names.contains("网易邮箱"));
     EXPECT_TRUE(names.contains("example.com"));
+}
+
+TEST_F(CliTest, TheToolLeavesNoCoreFileOfWhatItRead) {
+    QProcess process;
+    // Started with core files allowed (as far as the hard limit lets), so the drop is the tool's.
+    process.setChildProcessModifier([] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_CORE, &limit) == 0) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_CORE, &limit);
+        }
+    });
+    process.start(QStringLiteral(QUILLBOX_BINARY_DIR "/quillbox-cli"), {"ls", "--db", path});
+    ASSERT_TRUE(process.waitForStarted());
+    // It waits for the password as long as none comes; meanwhile its core-file limit drops to 0.
+    QString core;
+    for (int i = 0; i < 500 && !core.simplified().startsWith("Max core file size 0 0"); ++i) {
+        QTest::qWait(20);
+        QFile file(QStringLiteral("/proc/%1/limits").arg(process.processId()));
+        if (file.open(QIODevice::ReadOnly))
+            core =
+                QString::fromUtf8(file.readAll()).split('\n').filter("Max core file size").value(0);
+    }
+    EXPECT_TRUE(core.simplified().startsWith("Max core file size 0 0")) << core.toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running);
+    process.write("357159\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 TEST_F(CliTest, TheToolLinksNoWidgets) {
