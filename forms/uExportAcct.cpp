@@ -34,7 +34,8 @@ int ExportAccounts(QWidget* parent, const QString& category,
                    : QFileDialog::getSaveFileName(
                          parent, tr("导出帐户"), QDir::homePath() + QStringLiteral("/quillbox.csv"),
                          tr("CSV 文件 (*.csv)"));
-    if (fileName.isEmpty()) return -1;
+    // The window may have been locked while the question or the file dialog was open.
+    if (fileName.isEmpty() || DM->UserID.isEmpty()) return -1;
     int count = -1;
     QString error;
     if (!RunReportingErrors(

@@ -196,7 +196,7 @@ void TImportAcctForm::showSummary() {
 }
 
 void TImportAcctForm::btnImportClick() {
-    if (!DM || import_.includedCount() == 0) return;
+    if (!DM || DM->UserID.isEmpty() || import_.includedCount() == 0) return;
     QProgressDialog progress(tr("正在导入帐户……"), tr("取消"), 0, import_.includedCount(), this);
     progress.setWindowTitle(tr("导入帐户"));
     progress.setWindowModality(Qt::WindowModal);

@@ -119,6 +119,8 @@ void TAcctInfoPage::EnterPage() {
 }
 
 void TAcctInfoPage::ClearPage() {
+    // An import preview shows the file's accounts: it goes with the user.
+    for (TImportAcctForm* preview : findChildren<TImportAcctForm*>()) preview->reject();
     {
         const QSignalBlocker quiet(ui->listaccttype);
         ui->listaccttype->clear();
@@ -157,7 +159,7 @@ void TAcctInfoPage::importFile(const QString& fileName) {
     // The list's pending edits go in first, so the imported rows are numbered after them.
     if (!RunReportingErrors([] { DM->SaveAccounts(); })) return;
     const QString shown = shownCategory_;
-    if (!TImportAcctForm::ImportFile(this, fileName, shown)) return;
+    if (!TImportAcctForm::ImportFile(this, fileName, shown) || DM->UserID.isEmpty()) return;
     // New categories and rows: the page is filled again, on the category it showed.
     EnterPage();
     const QList<QListWidgetItem*> items = ui->listaccttype->findItems(shown, Qt::MatchExactly);

@@ -140,6 +140,20 @@ TEST_F(AcctTransferPageTest, AFileThatIsNoCsvIsRefusedWithItsLine) {
     EXPECT_EQ(db.column("select count(*) from acctinfo"), QStringList({"0"}));
 }
 
+TEST_F(AcctTransferPageTest, LockingWhileThePreviewIsOpenClosesItAndImportsNothing) {
+    bool closed = false;
+    whenPreviewShows([&](TImportAcctForm* form) {
+        // What the main window's lock does to the data module and the page.
+        DM->Logout();
+        page->ClearPage();
+        closed = !form->isVisible();
+    });
+    page->importFile(sample("chrome.csv"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(db.column("select count(*) from acctinfo"), QStringList({"0"}));
+}
+
 TEST_F(AcctTransferPageTest, ExportWarnsFirstAndWritesAPrivateFile) {
     store({{kDefaultCategories[0], "网易", "zhang", "pw", "", ""},
            {kDefaultCategories[1], "手机", "li", "pw", "", ""}});
