@@ -20,6 +20,7 @@ QList<Library> libraries() {
          QStringLiteral("GNU LGPL 3.0（含 Qt WebEngine 及其 Chromium 部分的 BSD 式许可）")},
         {QStringLiteral("SQLCipher"), QStringLiteral(QUILLBOX_SQLCIPHER_VERSION),
          QStringLiteral("BSD 式许可（其中的 SQLite 属于公有领域）")},
+        {QStringLiteral("libcsv"), QString(), QStringLiteral("GNU LGPL 2.1 或更高版本")},
     };
 }
 
@@ -53,6 +54,8 @@ void TAboutForm::ShowAbout(const QString& dataFile, QWidget* parent) {
 QStringList TAboutForm::LibraryLines() {
     QStringList lines;
     for (const Library& library : libraries())
-        lines << QStringLiteral("%1 %2 — %3").arg(library.name, library.version, library.licence);
+        lines << QStringLiteral("%1 — %2").arg(
+            QStringList{library.name, library.version}.join(QLatin1Char(' ')).trimmed(),
+            library.licence);
     return lines;
 }

@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth imagemagick ccache dbus
     libcsv-dev keepassxc
+    desktop-file-utils appstream lintian dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

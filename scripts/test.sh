@@ -13,6 +13,9 @@ echo "== build and test"
 "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure -j2 --timeout 600
 
+echo "== install rules and the Debian package"
+"$root/scripts/check-package.sh"
+
 if [[ "${QUILLBOX_SKIP_SANITIZERS:-0}" != 1 ]]; then
     echo "== build and test under ASan + UBSan"
     # Benchmarks are not run here; leaving them out saves building them a second time.
