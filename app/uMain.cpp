@@ -1,5 +1,7 @@
 #include "app/uMain.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,12 +19,14 @@
 #include "app/wndsettings.h"
 #include "controls/dbgrideh.h"
 #include "dal/dberror.h"
+#include "data/filekey.h"
 #include "data/uDataModule.h"
 #include "forms/errorreport.h"
 #include "forms/pubfunc.h"
 #include "forms/requestserver.h"
 #include "forms/uAbout.h"
 #include "forms/uLogin.h"
+#include "forms/uPassphrase.h"
 #include "forms/uShowMemo.h"
 #include "forms/uWebLook.h"
 #include "pages/acctinfopage.h"
@@ -142,12 +146,7 @@ void TMainForm::StartUp(const QString& /*param*/) {
     ui->pgMain->tabBar()->hide();
 
     if (DM) {
-        try {
-            DM->OpenDatabase(files_.DataFile);
-        } catch (const std::exception& error) {
-            reportStartFailure(ErrorText(error));
-            return;
-        }
+        if (!openDatabase()) return;
     } else {
         // Only a test of the window shell alone gets here: no data, so nobody can log in.
         qWarning("TMainForm: started without a data module");
@@ -213,12 +212,67 @@ void TMainForm::closeViewers() {
     if (WebFunc) WebFunc->CloseAll();
 }
 
+bool TMainForm::openDatabase() {
+    try {
+        DM->OpenDatabase(files_.DataFile);
+        return true;
+    } catch (const dal::DbError& error) {
+        // A file that the built-in key does not open may be one with a passphrase.
+        if (error.code() != SQLITE_NOTADB || !filekey::MayHavePassphrase(files_.DataFile)) {
+            reportStartFailure(ErrorText(error));
+            return false;
+        }
+    } catch (const std::exception& error) {
+        reportStartFailure(ErrorText(error));
+        return false;
+    }
+    return unlockDataFile();
+}
+
+// Asks for the file's passphrase, before the window shows. Nothing is written to the file until
+// a passphrase opens it.
+bool TMainForm::unlockDataFile() {
+    const QByteArray salt = filekey::ReadSalt(files_.DataFile);
+    QString prompt = QStringLiteral("数据文件已设口令，请输入口令：");
+    for (int attempt = 1; attempt <= PassphraseTries; ++attempt) {
+        QString passphrase;
+        if (!TPassphraseForm::Ask(nullptr, prompt, &passphrase)) {
+            endStart(0);
+            return false;
+        }
+        try {
+            DM->SetFileKey(filekey::PassphraseKey(passphrase, salt));
+            passphrase.fill(QLatin1Char(' '));
+            DM->OpenDatabase(files_.DataFile);
+            return true;
+        } catch (const dal::DbError& error) {
+            DM->SetFileKey(QByteArray());
+            if (error.code() != SQLITE_NOTADB) {
+                reportStartFailure(ErrorText(error));
+                return false;
+            }
+        }
+        prompt = QStringLiteral("口令不对，请重新输入（还可以再试 %1 次）：")
+                     .arg(PassphraseTries - attempt);
+    }
+    startFailed_ = true;
+    ShowErrorReport(QStringLiteral("口令连续 %1 次不对，程序将退出。\n数据文件未作任何改动。")
+                        .arg(PassphraseTries));
+    endStart(1);
+    return false;
+}
+
+void TMainForm::endStart(int status) {
+    startStatus_ = status;
+    // The event loop has not shown the window yet; ending it ends the program.
+    QCoreApplication::exit(status);
+}
+
 void TMainForm::reportStartFailure(const QString& message) {
     startFailed_ = true;
     ShowErrorReport(QStringLiteral("无法打开数据库文件 %1：\n%2\n\n文件未作任何改动，程序将退出。")
                         .arg(files_.DataFile, message));
-    // The event loop has not shown the window yet; ending it ends the program.
-    QCoreApplication::exit(1);
+    endStart(1);
 }
 
 void TMainForm::LoginDone(const QString& Text) {

@@ -73,6 +73,11 @@ public:
     TSetPage* setPage() const { return setPage_; }
     // True when the start sequence found the database unusable.
     bool startFailed() const { return startFailed_; }
+    // The status the start sequence ended the program with (a refused or cancelled passphrase,
+    // an unusable database), or -1 while it runs.
+    int startStatus() const { return startStatus_; }
+    // Tries at the file's passphrase before the program ends.
+    static constexpr int PassphraseTries = 3;
 
 signals:
     // Emitted while the program locks, once the accounts are gone: whatever keeps a secret of
@@ -103,6 +108,9 @@ private:
     void updateClock();
     void colourPageButtons(int pageIndex);
     void reportStartFailure(const QString& message);
+    bool openDatabase();
+    bool unlockDataFile();
+    void endStart(int status);
     void commitOpenEditors();
     void closeViewers();
 
@@ -118,6 +126,7 @@ private:
     controls::ColumnLayout* gridLayout_ = nullptr;
     bool settingsLoaded_ = false;
     bool startFailed_ = false;
+    int startStatus_ = -1;
     // Dragging by the top strip where the window system cannot move the window itself.
     bool dragging_ = false;
     QPoint dragOffset_;

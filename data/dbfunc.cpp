@@ -54,7 +54,7 @@ bool TDBFunc::Connect(const QString& fileName, const QString& version) {
     BusyScope busy(busy_);
     if (!conn_) throw dal::DbError(QStringLiteral("没有数据库连接"));
     conn_->close();
-    conn_->open(fileName, DatabaseKey());
+    conn_->open(fileName, key_.isEmpty() ? DatabaseKey() : key_);
     RefreshTableList();
     CheckVersionTable(version);
     dbVersion_ = GetDbVersion();

@@ -43,6 +43,8 @@ public:
     // locked file) propagate as dal::DbError. A nested call while one runs returns false and
     // does nothing.
     bool Connect(const QString& fileName, const QString& version);
+    // The key Connect opens the file with; the built-in one unless set.
+    void SetKey(const QByteArray& key) { key_ = key; }
     void Disconnect();
 
     // Creates a new encrypted file; false (and no message) when it cannot, e.g. when the file
@@ -92,4 +94,5 @@ private:
     QVector<QStringList> columns_;
     bool busy_ = false;
     QString dbVersion_;
+    QByteArray key_;
 };

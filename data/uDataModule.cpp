@@ -6,6 +6,8 @@
 
 #include "dal/dberror.h"
 #include "data/dbfunc.h"
+#include "data/dbkey.h"
+#include "data/filekey.h"
 #include "data/guid.h"
 
 TDM* DM = nullptr;
@@ -186,9 +188,39 @@ TDBFunc& TDM::helper() const {
     return *dbFunc_;
 }
 
+void TDM::SetFileKey(const QByteArray& key) {
+    fileKey_ = key;
+}
+
+bool TDM::HasPassphrase() const {
+    return filekey::IsPassphraseKey(fileKey_);
+}
+
+void TDM::ChangeFileKey(const QByteArray& newKey) {
+    helper();  // throws when the database is not open
+    SaveData();
+    conn->rekey(newKey);
+    fileKey_ = newKey;
+    dbFunc_->SetKey(newKey);
+}
+
+// A re-key killed before its rename leaves its half-made copy beside the file; the file itself
+// is whole, so the copy is only in the way.
+void TDM::removeStaleCopies(const QString& fileName) const {
+    const QFileInfo info(fileName);
+    QDir folder = info.absoluteDir();
+    const QString prefix = QStringLiteral(".") + info.fileName() + QLatin1Char('.');
+    for (const QString& name : folder.entryList(
+             {prefix + QStringLiteral("*.rekey"), prefix + QStringLiteral("*.rekey-journal")},
+             QDir::Files | QDir::Hidden))
+        folder.remove(name);
+}
+
 void TDM::OpenDatabase(const QString& fileName) {
+    if (fileKey_.isEmpty()) fileKey_ = DatabaseKey();
     dbFunc_ = std::make_unique<TDBFunc>();
     dbFunc_->SetConnection(conn.get(), DbTypeAccess);
+    dbFunc_->SetKey(fileKey_);
     attachHandlers();
     try {
         const QFileInfo info(fileName);
@@ -199,8 +231,12 @@ void TDM::OpenDatabase(const QString& fileName) {
                 throw dal::DbError(QStringLiteral("数据库文件为空，无法打开：%1")
                                        .arg(QDir::toNativeSeparators(fileName)));
             dbFunc_->Connect(fileName, kDbVersion);
+            removeStaleCopies(fileName);
             UpgradeDatabase();
         } else {
+            // A new file starts with the built-in key.
+            fileKey_ = DatabaseKey();
+            dbFunc_->SetKey(fileKey_);
             createFile(fileName);
         }
     } catch (...) {

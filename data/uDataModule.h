@@ -28,6 +28,15 @@ public:
     // Saves the shown accounts and closes the connection; nothing happens if never opened.
     void CloseDatabase();
 
+    // The key OpenDatabase opens an existing file with: the built-in key unless set (a key made
+    // from the file's passphrase, see data/filekey.h).
+    void SetFileKey(const QByteArray& key);
+    QByteArray FileKey() const { return fileKey_; }
+    bool HasPassphrase() const;
+    // Saves the shown accounts, then encrypts the whole file again with newKey (crash-safe, see
+    // dal::Connection::rekey). The built-in key removes the passphrase.
+    void ChangeFileKey(const QByteArray& newKey);
+
     bool Login(const QString& userName, const QString& password, int remember);
     // Forgets the logged-in user and every row read for them, without saving: the caller has
     // saved first. The connection stays open for the next login.
@@ -89,7 +98,10 @@ private:
     void createFile(const QString& fileName);
     TDBFunc& helper() const;  // throws dal::DbError before OpenDatabase
 
+    void removeStaleCopies(const QString& fileName) const;
+
     std::unique_ptr<TDBFunc> dbFunc_;
+    QByteArray fileKey_;
     bool scriptFailed_ = false;
 };
 

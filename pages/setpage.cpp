@@ -5,10 +5,14 @@
 
 #include "app/paths.h"
 #include "controls/dbgrideh.h"
+#include "controls/modalprompt.h"
 #include "dal/query.h"
+#include "data/dbkey.h"
+#include "data/filekey.h"
 #include "data/uDataModule.h"
 #include "forms/errorreport.h"
 #include "forms/pubfunc.h"
+#include "forms/uPassphrase.h"
 #include "ui_setpage.h"
 
 namespace {
@@ -67,6 +71,9 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     connect(ui->RzBitBtn11, &QAbstractButton::clicked, this, [this] { RzBitBtn11Click(); });
     connect(ui->RzBitBtn10, &QAbstractButton::clicked, this, [this] { RzBitBtn10Click(); });
     connect(ui->RzBitBtn9, &QAbstractButton::clicked, this, [this] { RzBitBtn9Click(); });
+    connect(ui->btnSetPassphrase, &QAbstractButton::clicked, this, [this] { setPassphrase(); });
+    connect(ui->btnRemovePassphrase, &QAbstractButton::clicked, this,
+            [this] { removePassphrase(); });
 }
 
 TSetPage::~TSetPage() = default;
@@ -86,9 +93,46 @@ void TSetPage::bindData() {
     if (ui->DBGridEh2->dataSource() != DM->dsaccttype) ui->DBGridEh2->setDataSource(DM->dsaccttype);
 }
 
+void TSetPage::showPassphraseState() {
+    const bool has = DM && DM->HasPassphrase();
+    ui->btnSetPassphrase->setText(has ? QStringLiteral("更改口令") : QStringLiteral("设置口令"));
+    ui->btnRemovePassphrase->setEnabled(has);
+    ui->lbPassphraseState->setText(
+        has ? QStringLiteral("数据文件已设口令：每次启动程序时先要输入它。")
+            : QStringLiteral(
+                  "数据文件未设口令，只用程序内置的密钥加密：复制了文件的人就能打开它。"));
+}
+
+void TSetPage::setPassphrase() {
+    if (!DM) return;
+    QString passphrase;
+    if (!TPassphraseForm::Choose(window(), &passphrase)) return;
+    const bool changed = RunReportingErrors(
+        [&] { DM->ChangeFileKey(filekey::PassphraseKey(passphrase, filekey::NewSalt())); });
+    passphrase.fill(QLatin1Char(' '));
+    showPassphraseState();
+    if (changed) ShowTipMsg(QStringLiteral("数据文件口令已设置！"));
+}
+
+void TSetPage::removePassphrase() {
+    if (!DM || !DM->HasPassphrase()) return;
+    controls::PromptRequest ask;
+    ask.icon = QMessageBox::Question;
+    ask.caption = QStringLiteral("提示");
+    ask.text = QStringLiteral(
+        "删除口令后，数据文件只用程序内置的密钥加密，复制了文件的人就能打开它。确定删除口令吗？");
+    ask.buttons = QMessageBox::Yes | QMessageBox::No;
+    ask.defaultButton = QMessageBox::No;
+    if (controls::showPrompt(window(), ask) != QMessageBox::Yes) return;
+    const bool changed = RunReportingErrors([] { DM->ChangeFileKey(DatabaseKey()); });
+    showPassphraseState();
+    if (changed) ShowTipMsg(QStringLiteral("数据文件口令已删除！"));
+}
+
 void TSetPage::EnterPage() {
     if (!DM) return;
     bindData();
+    showPassphraseState();
     RunReportingErrors([] {
         // The users list is the one the login form opened; it is opened here only if it never
         // was, and never re-read.

@@ -33,8 +33,14 @@ public:
     void RzBitBtn10Click();  // categories "保存"
     void RzBitBtn9Click();   // categories "删除"
 
+    // The data file's passphrase: set or change it (typed twice), or go back to the built-in
+    // key.
+    void setPassphrase();
+    void removePassphrase();
+
 private:
     void bindData();
+    void showPassphraseState();
     // The users grid's own delete shortcut: the same two refusals as the "删除" button.
     bool canDeleteUsers(const QVector<int>& rows) const;
 

@@ -1,9 +1,14 @@
 #include "dal/connection.h"
 
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "dal/dberror.h"
 #include "dal/jetdialect.h"
@@ -68,6 +73,41 @@ void configure(sqlite3* db) {
     detail::runStatement(db, QStringLiteral("PRAGMA secure_delete=ON"));
 }
 
+bool fileIdentity(const QString& path, quint64* device, quint64* inode) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    *device = quint64(st.st_dev);
+    *inode = quint64(st.st_ino);
+    return true;
+}
+
+// Forces a file's (or folder's) contents to the disk.
+void syncToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Row counts of every table, to see that a copy holds all of the original.
+QStringList tableCounts(sqlite3* db, const QString& schema) {
+    QStringList counts;
+    QStringList tables;
+    {
+        Statement st(db, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
+                                        "ORDER BY name")
+                             .arg(schema));
+        while (st.step()) tables << st.column(0).toString();
+    }
+    for (const QString& table : tables) {
+        Statement st(db, QStringLiteral("SELECT count(*) FROM %1.%2")
+                             .arg(schema, detail::quoteIdentifier(table)));
+        st.step();
+        counts << table + QLatin1Char('=') + st.column(0).toString();
+    }
+    return counts;
+}
+
 }  // namespace
 
 Connection::Connection() = default;
@@ -86,6 +126,8 @@ void Connection::open(const QString& path, const QByteArray& key) {
     configure(guard.db);
     db_ = guard.release();
     path_ = path;
+    key_ = key;
+    fileIdentity(path, &device_, &inode_);
 }
 
 void Connection::createDatabase(const QString& path, const QByteArray& key) {
@@ -118,6 +160,80 @@ void Connection::close() {
         db_ = nullptr;
     }
     path_.clear();
+    key_.fill('\0');
+    key_.clear();
+    device_ = inode_ = 0;
+}
+
+bool Connection::fileReplaced() const {
+    if (!db_) return false;
+    quint64 device = 0, inode = 0;
+    if (!fileIdentity(path_, &device, &inode)) return true;
+    return device != device_ || inode != inode_;
+}
+
+void Connection::rekey(const QByteArray& newKey) {
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    if (newKey.isEmpty()) throw DbError(QStringLiteral("新的数据库密钥为空"));
+    const QString path = path_;
+    const QFileInfo info(path);
+    const QString tmp =
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+        QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".rekey");
+    const auto dropTmp = [&] {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QStringLiteral("-journal"));
+    };
+    // Other connections may still read, but none may write until the new file is in place:
+    // what they wrote to the old file afterwards would be lost with it.
+    detail::runStatement(db_, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        // Made first: connections here never create files, and so neither does ATTACH.
+        createDatabase(tmp, newKey);
+        {
+            // A second connection copies: this one holds the lock inside its transaction, and
+            // a database cannot be attached there.
+            HandleGuard copy;
+            copy.db = openKeyed(path, key_, commandTimeout_);
+            detail::runStatement(copy.db, QStringLiteral("PRAGMA temp_store=MEMORY"));
+            detail::runStatement(copy.db, QStringLiteral("ATTACH DATABASE ? AS rekeyed KEY ?"),
+                                 {tmp, newKey});
+            detail::runStatement(copy.db, QStringLiteral("PRAGMA rekeyed.synchronous=FULL"));
+            detail::runStatement(copy.db, QStringLiteral("SELECT sqlcipher_export('rekeyed')"));
+            qlonglong userVersion = 0;
+            {
+                Statement version(copy.db, QStringLiteral("PRAGMA main.user_version"));
+                if (version.step()) userVersion = version.column(0).toLongLong();
+            }
+            detail::runStatement(copy.db,
+                                 QStringLiteral("PRAGMA rekeyed.user_version=%1").arg(userVersion));
+            // Both copies as the engine reads them: every table with all its rows.
+            if (tableCounts(copy.db, QStringLiteral("main")) !=
+                tableCounts(copy.db, QStringLiteral("rekeyed")))
+                throw DbError(QStringLiteral("重新加密后的副本与原文件不一致：") + path);
+            detail::runStatement(copy.db, QStringLiteral("DETACH DATABASE rekeyed"));
+        }
+        {
+            HandleGuard check;
+            check.db = openKeyed(tmp, newKey, commandTimeout_);
+            Statement st(check.db, QStringLiteral("PRAGMA integrity_check"));
+            if (!st.step() || st.column(0).toString() != QStringLiteral("ok"))
+                throw DbError(QStringLiteral("重新加密后的副本已损坏：") + tmp);
+        }
+        syncToDisk(tmp);
+        // The one step that switches keys: rename replaces the old name at once.
+        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
+            throw DbError(QStringLiteral("无法替换数据库文件：") + path);
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        dropTmp();
+        throw;
+    }
+    syncToDisk(info.absolutePath());
+    // The lock on the old file is no longer needed: its name now belongs to the new one.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    close();
+    open(path, newKey);
 }
 
 bool Connection::isOpen() const {
@@ -169,6 +285,15 @@ Transaction::Transaction(Connection& conn) : conn_(conn) {
     nested_ = !sqlite3_get_autocommit(conn_.handle());
     detail::runStatement(conn_.handle(), nested_ ? QStringLiteral("SAVEPOINT quillbox_tx")
                                                  : QStringLiteral("BEGIN IMMEDIATE"));
+    // Checked once the write lock is held: whoever replaces the file holds that lock until
+    // the new file has its name.
+    if (!nested_ && conn_.fileReplaced()) {
+        sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        done_ = true;
+        throw DbError(
+            QStringLiteral("数据库文件已被另一个程序替换（例如更改了文件口令），"
+                           "这里的修改无法写入。请关闭本程序后重新启动。"));
+    }
 }
 
 Transaction::~Transaction() {

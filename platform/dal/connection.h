@@ -27,6 +27,16 @@ public:
     bool isOpen() const;
     QString path() const;
 
+    // Encrypts the whole file again with newKey, safely against a crash or a kill: the data is
+    // copied under the new key into a new file beside it, checked, and renamed over the old one
+    // in one step, while a write lock on the old file keeps other connections from changing it.
+    // Killed at any moment, the path holds either the old file or the new one, each complete.
+    // Afterwards the connection is open on the new file. On an error nothing has changed.
+    void rekey(const QByteArray& newKey);
+    // True when the path no longer names the file this connection has open (another program
+    // re-encrypted it): what is written here would be lost.
+    bool fileReplaced() const;
+
     // The command timeout, used as the engine's busy timeout. Default 8 seconds.
     void setCommandTimeout(int seconds);
     int commandTimeout() const;
@@ -44,6 +54,9 @@ public:
 private:
     sqlite3* db_ = nullptr;
     QString path_;
+    QByteArray key_;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
     int commandTimeout_ = 8;
 };
 

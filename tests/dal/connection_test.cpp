@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <chrono>
 #include <thread>
@@ -206,6 +207,43 @@ TEST_F(ConnectionTest, DeletedTextIsOverwrittenWhateverTheLibraryDefault) {
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), 1);
     sqlite3_finalize(st);
+}
+
+TEST_F(ConnectionTest, RekeyReplacesTheFileAndAnotherConnectionStillOnTheOldOneCannotWrite) {
+    dal::Connection::createDatabase(path, testKey());
+    dal::Connection conn;
+    conn.open(path, testKey());
+    conn.execute(QStringLiteral("create table t(v)"));
+    conn.execute(QStringLiteral("insert into t values('kept')"));
+    dal::Connection other;  // another running copy of the program
+    other.open(path, testKey());
+
+    const QByteArray newKey = QByteArrayLiteral("a new key");
+    conn.rekey(newKey);
+    EXPECT_TRUE(conn.isOpen());
+    EXPECT_FALSE(conn.fileReplaced());
+    EXPECT_EQ(conn.execute(QStringLiteral("insert into t values('after')")), 1);
+    EXPECT_THROW(dal::Connection().open(path, testKey()), dal::DbError);
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.db"});
+
+    // The other copy's writes would go to the replaced file and be lost: they are refused.
+    EXPECT_TRUE(other.fileReplaced());
+    EXPECT_THROW(
+        {
+            dal::Transaction tx(other);
+            other.execute(QStringLiteral("insert into t values('lost')"));
+            tx.commit();
+        },
+        dal::DbError);
+    dal::Connection reopened;
+    reopened.open(path, newKey);
+    dal::Query q(&reopened);
+    q.setSql(QStringLiteral("select v from t order by rowid"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.value(0, 0).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(q.value(1, 0).toString(), QStringLiteral("after"));
 }
 
 TEST_F(ConnectionTest, TransactionCommitsOrRollsBack) {

@@ -80,13 +80,14 @@ TEST_F(SetPageTest, TwoPanelsWithTheirButtonsAndGrids) {
     }
     QStringList labels;
     for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->objectName().endsWith(QStringLiteral("Title"))) continue;
         labels.append(label->text());
         EXPECT_EQ(label->pos(), QPoint(16, 0));
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::darkBlue));
         EXPECT_EQ(label->font().pixelSize(), 15);
     }
     labels.sort();
-    EXPECT_EQ(labels, (QStringList{"分类管理", "用户管理"}));
+    EXPECT_EQ(labels, (QStringList{"分类管理", "数据文件口令", "用户管理"}));
 
     EXPECT_EQ(page->usersGrid()->dataSource(), DM->dsuser);
     EXPECT_EQ(page->usersGrid()->visibleFields(), (QStringList{"username", "userpwd"}));

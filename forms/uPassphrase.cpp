@@ -1,0 +1,70 @@
+#include "forms/uPassphrase.h"
+
+#include <QPalette>
+#include <QPushButton>
+
+#include "ui_uPassphrase.h"
+
+TPassphraseForm::TPassphraseForm(Mode mode, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TPassphraseForm>()), mode_(mode) {
+    ui->setupUi(this);
+    QPalette red = ui->lbError->palette();
+    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    ui->lbError->setPalette(red);
+    ui->lbWarning->setPalette(red);
+    ui->lbError->hide();
+    const bool choosing = mode == Mode::Choose;
+    ui->lbRepeat->setVisible(choosing);
+    ui->edRepeat->setVisible(choosing);
+    ui->lbWarning->setVisible(choosing);
+    if (choosing) {
+        setWindowTitle(QStringLiteral("设置数据文件口令"));
+        ui->lbPrompt->setText(QStringLiteral("请输入数据文件的新口令："));
+        ui->lbPassphrase->setText(QStringLiteral("新口令："));
+    }
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &TPassphraseForm::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &TPassphraseForm::reject);
+    ui->edPassphrase->setFocus();
+}
+
+TPassphraseForm::~TPassphraseForm() = default;
+
+QString TPassphraseForm::passphrase() const {
+    return ui->edPassphrase->text();
+}
+
+void TPassphraseForm::setPrompt(const QString& text) {
+    ui->lbPrompt->setText(text);
+}
+
+void TPassphraseForm::accept() {
+    QString problem;
+    if (ui->edPassphrase->text().isEmpty())
+        problem = QStringLiteral("口令不能为空！");
+    else if (mode_ == Mode::Choose && ui->edRepeat->text() != ui->edPassphrase->text())
+        problem = QStringLiteral("两次输入的口令不一致！");
+    if (!problem.isEmpty()) {
+        ui->lbError->setText(problem);
+        ui->lbError->show();
+        ui->edPassphrase->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+bool TPassphraseForm::Ask(QWidget* parent, const QString& prompt, QString* passphrase) {
+    TPassphraseForm form(Mode::Ask, parent);
+    form.setPrompt(prompt);
+    if (form.exec() != QDialog::Accepted) return false;
+    *passphrase = form.passphrase();
+    return true;
+}
+
+bool TPassphraseForm::Choose(QWidget* parent, QString* passphrase) {
+    TPassphraseForm form(Mode::Choose, parent);
+    if (form.exec() != QDialog::Accepted) return false;
+    *passphrase = form.passphrase();
+    return true;
+}

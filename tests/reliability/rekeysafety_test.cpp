@@ -1,0 +1,162 @@
+// A program killed outright (SIGKILL) while it encrypts the data file again under a new
+// passphrase leaves a file that opens with the old key or with the new one, and that holds every
+// account either way: never a file that neither key opens, never a file with rows missing.
+//
+// The re-keying program is this test program run again on the test RekeyChild.Rekey; it goes
+// through the data module as the settings page does, and tells the parent when it starts.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <random>
+
+#include "data/filekey.h"
+#include "relfixture.h"
+
+using reltest::Child;
+
+namespace {
+
+constexpr int kStoredAccounts = 3000;
+constexpr int kKills = 30;
+const char kChildEnv[] = "QUILLBOX_REKEY_CHILD_DB";
+const char kKeyEnv[] = "QUILLBOX_REKEY_CHILD_KEY";
+
+// The dump of the file under whichever key opens it: 0 for the old key, 1 for the new, -1 for
+// neither.
+int openWith(const QString& path, const QByteArray& oldKey, const QByteArray& newKey,
+             QStringList* dump) {
+    const QByteArray keys[] = {oldKey, newKey};
+    for (int k = 0; k < 2; ++k) {
+        try {
+            datatest::RawDb db(path, keys[k]);
+            if (db.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != "ok") continue;
+            *dump = reltest::dumpData(db);
+            return k;
+        } catch (const std::exception&) {
+        }
+    }
+    return -1;
+}
+
+class RekeySafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+        path = dir.filePath(QStringLiteral("data/data.db"));
+        pristine = dir.filePath(QStringLiteral("pristine.db"));
+        reltest::createDataFile(pristine, kStoredAccounts);
+        before = reltest::dumpFile(pristine);
+        newKey =
+            filekey::PassphraseKey(QStringLiteral("新的口令 correct horse"), filekey::NewSalt());
+    }
+    void restore() {
+        for (const QString& name : QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath("data/" + name));
+        ASSERT_TRUE(QFile::copy(pristine, path));
+    }
+    std::unique_ptr<Child> startRekeyer() {
+        return std::make_unique<Child>(
+            QCoreApplication::applicationFilePath(), QStringLiteral("RekeyChild.Rekey"),
+            QStringList{QString::fromLatin1(kChildEnv) + '=' + path,
+                        QString::fromLatin1(kKeyEnv) + '=' + QString::fromLatin1(newKey)});
+    }
+    QStringList leftovers() const {
+        QStringList names = QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral("data.db"));
+        return names;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QString pristine;
+    QStringList before;
+    QByteArray newKey;
+};
+
+TEST_F(RekeySafetyTest, KilledAtAnyMomentOfARekeyTheFileOpensWithOneKeyAndHoldsEveryAccount) {
+    // One undisturbed run gives the time the re-key takes.
+    restore();
+    qint64 rekeyNs = 0;
+    {
+        auto child = startRekeyer();
+        ASSERT_TRUE(child->waitFor("ready", 60000)) << child->output().toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(child->waitFor("rekeyed", 60000)) << child->output().toStdString();
+        rekeyNs = timer.nsecsElapsed();
+        ASSERT_TRUE(child->finish(10000));
+    }
+    {
+        QStringList dump;
+        ASSERT_EQ(openWith(path, DatabaseKey(), newKey, &dump), 1);
+        EXPECT_EQ(dump, before);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+
+    std::mt19937 random(20261213);
+    const double window = double(rekeyNs) * 1.25;
+    const double slot = window / kKills;
+    int landed[2] = {0, 0};
+    int strays = 0;
+    QStringList moments;
+    for (int k = 0; k < kKills; ++k) {
+        SCOPED_TRACE(k);
+        restore();
+        const auto delayNs = qint64(slot * k + std::uniform_real_distribution<>(0, slot)(random));
+        {
+            auto child = startRekeyer();
+            ASSERT_TRUE(child->waitFor("ready", 60000)) << child->output().toStdString();
+            if (k == kKills - 1)
+                ASSERT_TRUE(child->waitFor("rekeyed", 60000)) << child->output().toStdString();
+            else
+                QThread::usleep(static_cast<unsigned long>(delayNs / 1000));
+            ASSERT_EQ(::kill(pid_t(child->pid()), SIGKILL), 0);
+            ASSERT_TRUE(child->finish(10000));
+        }
+        QStringList dump;
+        const int key = openWith(path, DatabaseKey(), newKey, &dump);
+        ASSERT_GE(key, 0) << "neither key opens the file";
+        EXPECT_EQ(dump, before) << "accounts are missing";
+        ++landed[key];
+        if (!leftovers().isEmpty()) ++strays;
+        moments << QStringLiteral("%1ms:%2").arg(delayNs / 1e6, 0, 'f', 1).arg(key ? "new" : "old");
+
+        // The program itself opens what was left, with the key that opens it, and cleans up.
+        TDM dm;
+        dm.SetFileKey(key ? newKey : DatabaseKey());
+        dm.OpenDatabase(path);
+        ASSERT_TRUE(dm.Login(reltest::kAdmin, reltest::kAdminPwd, 1));
+        dm.CloseDatabase();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+    std::printf(
+        "re-key took %.1f ms; %d kills: %d left the old key, %d the new one; %d left a "
+        "half-made copy beside it (removed at the next open)\n%s\n",
+        rekeyNs / 1e6, kKills, landed[0], landed[1], strays,
+        moments.join(QLatin1Char(' ')).toUtf8().constData());
+    EXPECT_GT(landed[0], 0);
+    EXPECT_GT(landed[1], 0);
+}
+
+// The re-keying side, run only as a child of the test above.
+TEST(RekeyChild, Rekey) {
+    const QString path = qEnvironmentVariable(kChildEnv);
+    if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of the re-key safety test";
+    const QByteArray key = qgetenv(kKeyEnv);
+    TDM dm;
+    dm.OpenDatabase(path);
+    ASSERT_TRUE(dm.Login(reltest::kAdmin, reltest::kAdminPwd, 1));
+    dm.QueryAccounts(QStringLiteral("全部"), QString());
+    reltest::tellParent("ready");
+    dm.ChangeFileKey(key);
+    reltest::tellParent("rekeyed");
+    std::_Exit(0);
+}
+
+}  // namespace
