@@ -27,6 +27,9 @@ TPassphraseForm::TPassphraseForm(Mode mode, QWidget* parent)
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &TPassphraseForm::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &TPassphraseForm::reject);
     ui->edPassphrase->setFocus();
+    // Without the hidden rows the dialog is only as tall as what it shows.
+    setMinimumWidth(400);
+    adjustSize();
 }
 
 TPassphraseForm::~TPassphraseForm() = default;
