@@ -78,6 +78,28 @@ private:
     bool oldFiltered_;
 };
 
+// Shows every row for a scope although a search hides some: a save numbers and writes the whole
+// list exactly as it would unfiltered. The search shows the same rows again afterwards.
+class WholeListScope {
+public:
+    explicit WholeListScope(dal::Query* query)
+        : query_(query), wasSuspended_(query->rowPredicateSuspended()) {
+        query_->setRowPredicateSuspended(true);
+    }
+    ~WholeListScope() {
+        try {
+            query_->setRowPredicateSuspended(wasSuspended_);
+        } catch (...) {
+        }
+    }
+    WholeListScope(const WholeListScope&) = delete;
+    WholeListScope& operator=(const WholeListScope&) = delete;
+
+private:
+    dal::Query* query_;
+    bool wasSuspended_;
+};
+
 // Escapes the wildcards of LIKE so that a search text is matched as the text it is.
 QString likeContains(const QString& text) {
     QString escaped = text;
@@ -429,11 +451,16 @@ void TDM::SaveData() {
 }
 
 void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
+    if (!query->isOpen()) return;
+    const bool editing =
+        query->state() == dal::DataSetState::Edit || query->state() == dal::DataSetState::Insert;
     // Deletions are written even when no row is left to show.
-    if (!query->isOpen() || (query->isEmpty() && !query->hasCachedChanges())) return;
+    if (!editing && query->isEmpty() && !query->hasCachedChanges() && !query->hasRowPredicate())
+        return;
     ControlsPause pause(query);
-    if (query->state() == dal::DataSetState::Edit || query->state() == dal::DataSetState::Insert)
-        query->post();
+    if (editing) query->post();
+    const WholeListScope wholeList(query);
+    if (query->isEmpty() && !query->hasCachedChanges()) return;
     std::unique_ptr<FilterScope> filter;
     if (!keyField.isEmpty())
         filter = std::make_unique<FilterScope>(query, keyField + QStringLiteral("<>''"));

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "controls/dbgrideh.h"
 #include "controls/secretlineedit.h"
@@ -107,16 +108,88 @@ QString GridDelegate::displayText(const QVariant& value, const QLocale& locale) 
     return text;
 }
 
+namespace {
+// Where the words occur in a text, ignoring case; overlapping occurrences merge.
+QList<QTextLayout::FormatRange> occurrences(const QString& text, const QStringList& words,
+                                            const QTextCharFormat& format) {
+    QVector<bool> marked(text.size(), false);
+    bool any = false;
+    for (const QString& word : words) {
+        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+            for (qsizetype i = at; i < at + word.size() && i < text.size(); ++i) marked[i] = true;
+            any = true;
+        }
+    }
+    QList<QTextLayout::FormatRange> ranges;
+    if (!any) return ranges;
+    for (int i = 0; i < text.size();) {
+        if (!marked[i]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < text.size() && marked[end]) ++end;
+        ranges.append({i, end - i, format});
+        i = end;
+    }
+    return ranges;
+}
+}  // namespace
+
+bool GridDelegate::paintHighlighted(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    if (!grid_->highlightsField(grid_->fieldOfModelColumn(index.column()))) return false;
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The same text margin as the style's own item text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget)
+                               .adjusted(margin, 0, -margin, 0);
+    // The text as the cell would show it: on one line, elided when it does not fit.
+    const QString text =
+        cell.fontMetrics.elidedText(cell.text, cell.textElideMode, textRect.width());
+    QTextCharFormat mark;
+    mark.setBackground(QColor(255, 214, 0));
+    mark.setForeground(QColor(Qt::black));
+    const QList<QTextLayout::FormatRange> ranges = occurrences(text, grid_->highlightWords(), mark);
+    if (ranges.isEmpty()) return false;
+
+    // Background, selection and focus as usual, then the text with its marks, as plain text.
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    QTextLayout layout(text, cell.font);
+    QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
+    textOption.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(textRect.width());
+    layout.endLayout();
+    painter->save();
+    painter->setClipRect(textRect);
+    const bool selected = cell.state & QStyle::State_Selected;
+    painter->setPen(cell.palette.color(QPalette::Normal,
+                                       selected ? QPalette::HighlightedText : QPalette::Text));
+    const qreal top = textRect.top() + (textRect.height() - layout.boundingRect().height()) / 2;
+    layout.draw(painter, QPointF(textRect.left(), top), ranges.toVector());
+    painter->restore();
+    return true;
+}
+
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     if (!hasButton(index)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        if (!paintHighlighted(painter, option, index))
+            QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const QRect button = DBGridEh::editButtonRect(option.rect);
     QStyleOptionViewItem cell(option);
     cell.rect.setRight(button.left() - 1);
-    QStyledItemDelegate::paint(painter, cell, index);
+    if (!paintHighlighted(painter, cell, index)) QStyledItemDelegate::paint(painter, cell, index);
     if (button.isEmpty()) return;
 
     // The button also fills the part of the row's stripe it covers.

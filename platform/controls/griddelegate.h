@@ -30,6 +30,9 @@ protected:
 
 private:
     int maxLength(const QModelIndex& index) const;
+    // Draws the cell with the grid's highlighted words marked; false when none occurs in it.
+    bool paintHighlighted(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const;
     bool hasButton(const QModelIndex& index) const;
 
     DBGridEh* grid_;

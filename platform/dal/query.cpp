@@ -30,6 +30,7 @@ struct Row {
     Values values;
     Values original;  // as the file holds it; empty for a row not yet written
     Status status = Unchanged;
+    bool matched = true;  // passed the row predicate when it last ran
 };
 
 bool isNull(const QVariant& v) {
@@ -153,6 +154,9 @@ struct Query::Private {
     bool filtered = false;
     int disabled = 0;
 
+    RowPredicate predicate;
+    bool predicateSuspended = false;
+
     bool notify() const { return disabled == 0; }
 
     void requireOpen() const {
@@ -175,6 +179,7 @@ struct Query::Private {
 
     void readFields(Statement& st);
     void applyFilter();
+    void runPredicate();
     bool passesFilter(const Row& r) const;
     QVariant normalize(const FieldDef& f, const QVariant& v) const;
     void removeVisible(int visibleRow);
@@ -248,8 +253,13 @@ void Query::Private::applyFilter() {
     visible.clear();
     visible.reserve(rows.size());
     const bool on = filtered && !filterField.isEmpty();
+    const bool view = predicate && !predicateSuspended;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (!on || passesFilter(rows[i])) visible.push_back(int(i));
+        if ((!on || passesFilter(rows[i])) && (!view || rows[i].matched)) visible.push_back(int(i));
+}
+
+void Query::Private::runPredicate() {
+    for (Row& r : rows) r.matched = !predicate || predicate(r.values);
 }
 
 QVariant Query::Private::normalize(const FieldDef& f, const QVariant& v) const {
@@ -369,6 +379,7 @@ void Query::open() {
     d->deleted.clear();
     d->buffer.clear();
     d->active = true;
+    d->runPredicate();
     showFilteredRows();
     d->setState(DataSetState::Browse);
 }
@@ -773,6 +784,29 @@ void Query::setFiltered(bool on) {
 
 bool Query::isFiltered() const {
     return d->filtered;
+}
+
+void Query::setRowPredicate(RowPredicate predicate) {
+    // A pending edit is posted first, so the row is tested with what the user typed.
+    if (d->active) d->checkBrowseMode();
+    d->predicate = std::move(predicate);
+    d->runPredicate();
+    if (d->active) showFilteredRows();
+}
+
+bool Query::hasRowPredicate() const {
+    return bool(d->predicate);
+}
+
+void Query::setRowPredicateSuspended(bool suspended) {
+    if (d->predicateSuspended == suspended) return;
+    if (d->active) d->checkBrowseMode();
+    d->predicateSuspended = suspended;
+    if (d->active && d->predicate) showFilteredRows();
+}
+
+bool Query::rowPredicateSuspended() const {
+    return d->predicateSuspended;
 }
 
 void Query::disableControls() {

@@ -107,6 +107,18 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const;
 
+    // A second test of which rows are shown, beside the field filter: a row is visible when it
+    // passes both. It sees a row's values and is run over every row when it is set or cleared
+    // and when the query opens; rows appended later are shown until it runs again, so a row
+    // typed while it is on stays in sight. Suspending it shows every row the field filter lets
+    // through (a save numbers and writes the whole list, not only what is shown); resuming
+    // shows again the rows that passed when it last ran. Each of these shows the first row.
+    using RowPredicate = std::function<bool(const QVector<QVariant>& values)>;
+    void setRowPredicate(RowPredicate predicate);
+    bool hasRowPredicate() const;
+    void setRowPredicateSuspended(bool suspended);
+    bool rowPredicateSuspended() const;
+
     // Stops change notifications to views; the matching enableControls sends one reset.
     void disableControls();
     void enableControls();
