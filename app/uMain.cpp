@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/clipboardsettings.h"
 #include "app/delayproc.h"
 #include "app/locktriggers.h"
 #include "app/wndsettings.h"
@@ -21,6 +22,7 @@
 #include "dal/dberror.h"
 #include "data/filekey.h"
 #include "data/uDataModule.h"
+#include "forms/clipboardguard.h"
 #include "forms/errorreport.h"
 #include "forms/pubfunc.h"
 #include "forms/requestserver.h"
@@ -74,6 +76,7 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
     setPage_ = new TSetPage(ui->TabSheet3);
     ui->TabSheet3->layout()->addWidget(setPage_);
     gridLayout_ = acctPage_->grid();
+    connect(acctPage_, &TAcctInfoPage::statusTextChanged, ui->RzStatusPane1, &QLabel::setText);
 
     for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
         connect(button, &QToolButton::clicked, this, [this, button] { RzBitBtn1Click(button); });
@@ -321,13 +324,16 @@ void TMainForm::LoadSettings() {
     WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).load();
     lockTriggers_->setIdleTimeout(
         std::chrono::minutes(TLockTriggers::ReadIdleMinutes(files_.CfgFile)));
+    acctPage_->clipboardGuard()->setClearDelay(
+        ClipboardSettings::readClearSeconds(files_.CfgFile, TClipboardGuard::DefaultClearSeconds));
     settingsLoaded_ = true;
 }
 
 void TMainForm::SaveSettings() {
     // A window that was never placed would write its hidden one-pixel bounds over the user's.
     if (!settingsLoaded_) return;
-    WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).save();
+    if (WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).save())
+        ClipboardSettings::writeDefault(files_.CfgFile, TClipboardGuard::DefaultClearSeconds);
     TLockTriggers::WriteIdleMinutes(
         files_.CfgFile,
         int(std::chrono::duration_cast<std::chrono::minutes>(lockTriggers_->idleTimeout())

@@ -1,15 +1,25 @@
 #include "pages/acctinfopage.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QUrl>
 
 #include "controls/dbgrideh.h"
 #include "dal/query.h"
 #include "data/uDataModule.h"
+#include "forms/clipboardguard.h"
 #include "forms/errorreport.h"
+#include "forms/pubfunc.h"
 #include "forms/uExportAcct.h"
 #include "forms/uImportAcct.h"
 #include "forms/uShowMemo.h"
@@ -20,8 +30,14 @@ namespace {
 constexpr int kCategoryListWidth = 185;
 
 const QString kTypeField = QStringLiteral("accttype");
+const QString kUserField = QStringLiteral("acctuser");
+const QString kPasswordField = QStringLiteral("acctpwd");
 const QString kUrlField = QStringLiteral("accturl");
 const QString kNoteField = QStringLiteral("note");
+
+// The fields a search looks in; never the password.
+const QStringList kSearchFields = {QStringLiteral("acctname"), QStringLiteral("acctuser"),
+                                   kUrlField, kNoteField};
 
 bool isLongTextField(const QString& field) {
     return field.compare(kUrlField, Qt::CaseInsensitive) == 0 ||
@@ -42,6 +58,18 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
                    QStringLiteral("acctpwd"), kUrlField, kNoteField, QStringLiteral("createdate")});
     g->setEditButton(kUrlField);
     bindData();
+
+    // Ctrl+F belongs to the search box here; the grid's own find dialog moves to F3.
+    search_.setFields(kSearchFields);
+    g->setFindKey(QKeySequence(Qt::Key_F3));
+    auto* find = new QShortcut(QKeySequence::Find, this, [this] { focusSearch(); });
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(ui->edtSearch, &QLineEdit::textChanged, this, [this] { applySearch(); });
+    ui->edtSearch->installEventFilter(this);
+    ui->RzPanel2->installEventFilter(this);
+    g->installEventFilter(this);
+    ui->listaccttype->installEventFilter(this);
+    setupCopyActions();
 
     // Keyboard moves and the press of a click choose a category (the page's own selection
     // changes are made with the list's signals blocked).
@@ -75,15 +103,212 @@ controls::DBGridEh* TAcctInfoPage::grid() const {
     return ui->grid;
 }
 
+QLineEdit* TAcctInfoPage::searchBox() const {
+    return ui->edtSearch;
+}
+
 void TAcctInfoPage::bindData() {
     // The main window may be built before the data module exists; the page binds on entry then.
-    if (DM && ui->grid->dataSource() != DM->dsacctinfo) ui->grid->setDataSource(DM->dsacctinfo);
+    if (!DM || ui->grid->dataSource() == DM->dsacctinfo) return;
+    ui->grid->setDataSource(DM->dsacctinfo);
+    dal::Query* query = DM->qracctinfo;
+    connect(query, &dal::Query::dataReset, this, [this] { updateStatus(); });
+    connect(query, &dal::Query::rowsAppended, this, [this] { updateStatus(); });
+    connect(query, &dal::Query::rowRemoved, this, [this] { updateStatus(); });
 }
 
 bool TAcctInfoPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->listaccttype->viewport() && event->type() == QEvent::MouseButtonPress)
         clickHandled_ = false;
+    if (event->type() == QEvent::KeyPress && searchKeyPress(watched, event)) return true;
+    if (watched == ui->RzPanel2 && event->type() == QEvent::Resize) placeSearchBox();
     return QWidget::eventFilter(watched, event);
+}
+
+bool TAcctInfoPage::searchKeyPress(QObject* watched, QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    if (watched == ui->edtSearch) {
+        // Esc clears the search and goes back to the list; Return and Down go to the matches.
+        if (key->key() == Qt::Key_Escape && plain) {
+            ui->edtSearch->clear();
+            ui->grid->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+             key->key() == Qt::Key_Down) &&
+            plain) {
+            ui->grid->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+        return false;
+    }
+    // "/" starts a search from the list or the grid; in a cell being edited it is just a
+    // character (the editor has the focus then, not the grid), and F2 starts an edit with it.
+    if ((watched == ui->grid || watched == ui->listaccttype) && key->text() == QLatin1String("/") &&
+        (plain || key->modifiers() == Qt::ShiftModifier)) {
+        focusSearch();
+        return true;
+    }
+    return false;
+}
+
+void TAcctInfoPage::placeSearchBox() {
+    // After the strip's last button, as wide as the strip leaves room for.
+    int left = 0;
+    for (const QAbstractButton* button :
+         ui->RzPanel2->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        left = qMax(left, button->geometry().right() + 1);
+    left += 16;
+    const int width = qBound(160, ui->RzPanel2->width() - left - 12, 360);
+    QRect box = ui->edtSearch->geometry();
+    box.moveLeft(left);
+    box.setWidth(width);
+    ui->edtSearch->setGeometry(box);
+}
+
+void TAcctInfoPage::focusSearch() {
+    ui->edtSearch->setFocus(Qt::ShortcutFocusReason);
+    ui->edtSearch->selectAll();
+}
+
+void TAcctInfoPage::applySearch() {
+    search_.setText(ui->edtSearch->text());
+    ui->grid->setHighlight(search_.words(), kSearchFields);
+    if (!DM || !DM->qracctinfo->isOpen()) {
+        updateStatus();
+        return;
+    }
+    RunReportingErrors([this] { search_.apply(*DM->qracctinfo); });
+    updateStatus();
+}
+
+void TAcctInfoPage::updateStatus() {
+    searchStatus_.clear();
+    if (search_.isActive() && DM && DM->qracctinfo->isOpen())
+        searchStatus_ = tr("找到 %1 个帐户").arg(DM->qracctinfo->recordCount());
+    QStringList parts;
+    for (const QString& part : {searchStatus_, clipboardStatus_})
+        if (!part.isEmpty()) parts << part;
+    const QString text = parts.join(QStringLiteral("　　"));
+    if (text == statusText_) return;
+    statusText_ = text;
+    emit statusTextChanged(text);
+}
+
+void TAcctInfoPage::setupCopyActions() {
+    clipboard_ = new TClipboardGuard(this);
+    connect(clipboard_, &TClipboardGuard::countdown, this, &TAcctInfoPage::showCountdown);
+    noteTimer_ = new QTimer(this);
+    noteTimer_->setSingleShot(true);
+    noteTimer_->setInterval(3000);
+    connect(noteTimer_, &QTimer::timeout, this, [this] {
+        if (clipboard_->secondsLeft() >= 0) return;  // a countdown has the bar now
+        clipboardStatus_.clear();
+        updateStatus();
+    });
+
+    // The shortcuts work from the grid and from the search box, so a password can be copied
+    // straight from the first match.
+    const auto makeAction = [this](const char* name, const QString& text, const QKeySequence& key,
+                                   void (TAcctInfoPage::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    actCopyUser_ = makeAction("actCopyUser", tr("复制用户"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                              &TAcctInfoPage::copyUserName);
+    actCopyPassword_ =
+        makeAction("actCopyPassword", tr("复制密码"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &TAcctInfoPage::copyPassword);
+    actCopyUrl_ =
+        makeAction("actCopyUrl", tr("复制网址"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U),
+                   &TAcctInfoPage::copyWebAddress);
+    actOpenUrl_ = makeAction("actOpenUrl", tr("在浏览器中打开网址"), QKeySequence(),
+                             &TAcctInfoPage::openWebAddressInBrowser);
+    actViewUrl_ = makeAction("actViewUrl", tr("在查看窗口中打开网址"), QKeySequence(),
+                             &TAcctInfoPage::gridColumns4EditButtonClick);
+
+    QMenu* menu = ui->grid->contextMenu();
+    menu->addActions({actCopyUser_, actCopyPassword_, actCopyUrl_});
+    menu->addSeparator();
+    menu->addActions({actOpenUrl_, actViewUrl_});
+    connect(ui->grid, &controls::DBGridEh::contextMenuAboutToShow, this,
+            [this] { enableRowActions(); });
+
+    // The copy key on a password cell copies the password itself, masked or not.
+    ui->grid->copyCell = [this](const QModelIndex& cell) {
+        if (ui->grid->fieldOfModelColumn(cell.column())
+                .compare(kPasswordField, Qt::CaseInsensitive) != 0)
+            return false;
+        copyPassword();
+        return true;
+    };
+}
+
+void TAcctInfoPage::enableRowActions() {
+    actCopyUser_->setEnabled(!currentValue(kUserField).isEmpty());
+    actCopyPassword_->setEnabled(!currentValue(kPasswordField).isEmpty());
+    const bool hasUrl = !currentValue(kUrlField).isEmpty();
+    for (QAction* action : {actCopyUrl_, actOpenUrl_, actViewUrl_}) action->setEnabled(hasUrl);
+}
+
+QString TAcctInfoPage::currentValue(const QString& field) const {
+    if (!DM || !DM->qracctinfo->isOpen() || DM->qracctinfo->currentRow() < 0) return {};
+    // The value itself, never the text shown for it.
+    return DM->qracctinfo->value(field).toString();
+}
+
+void TAcctInfoPage::copied(const QString& note) {
+    clipboardStatus_ = note;
+    noteTimer_->start();
+    updateStatus();
+}
+
+void TAcctInfoPage::copyUserName() {
+    const QString user = currentValue(kUserField);
+    if (user.isEmpty()) return copied(tr("这个帐户没有用户"));
+    clipboard_->copyText(user);
+    copied(tr("用户已复制"));
+}
+
+void TAcctInfoPage::copyPassword() {
+    const QString password = currentValue(kPasswordField);
+    if (password.isEmpty()) return copied(tr("这个帐户没有密码"));
+    clipboard_->copySecret(password);
+    if (clipboard_->secondsLeft() < 0) copied(tr("密码已复制"));
+}
+
+void TAcctInfoPage::copyWebAddress() {
+    const QString url = currentValue(kUrlField);
+    if (url.isEmpty()) return copied(tr("这个帐户没有网址"));
+    clipboard_->copyText(url);
+    copied(tr("网址已复制"));
+}
+
+void TAcctInfoPage::showCountdown(int secondsLeft) {
+    if (secondsLeft > 0)
+        clipboardStatus_ = tr("密码已复制，%1 秒后从剪贴板清除").arg(secondsLeft);
+    else if (secondsLeft == 0)
+        clipboardStatus_ = tr("剪贴板中的密码已清除");
+    else
+        clipboardStatus_.clear();
+    if (secondsLeft <= 0) noteTimer_->start();
+    updateStatus();
+}
+
+void TAcctInfoPage::openWebAddressInBrowser() {
+    const QString text = currentValue(kUrlField).trimmed();
+    if (text.isEmpty()) return;
+    // An address typed without a scheme ("example.com") is a web address all the same.
+    const QUrl url = QUrl::fromUserInput(text);
+    if (!url.isValid() || !QDesktopServices::openUrl(url))
+        ShowWarnMsg(tr("无法在浏览器中打开网址：%1").arg(text));
 }
 
 void TAcctInfoPage::selectCategoryRow(int row) {
@@ -128,6 +353,9 @@ void TAcctInfoPage::ClearPage() {
     ui->grid->setPickList(kTypeField, {});
     shownCategory_.clear();
     showPasswordCaption();
+    // Neither a copied password nor what was looked for outlives the lock.
+    clipboard_->clear();
+    ui->edtSearch->clear();
 }
 
 void TAcctInfoPage::listaccttypeClick() {
@@ -138,6 +366,8 @@ void TAcctInfoPage::listaccttypeClick() {
     const bool ok = RunReportingErrors([&] { DM->QueryAccounts(category, QString()); });
     if (ok) {
         shownCategory_ = category;
+        // The search goes on over the newly loaded list.
+        applySearch();
         return;
     }
     // The old list could not be saved, so it is still what the grid shows (with the user's

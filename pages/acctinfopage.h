@@ -5,7 +5,14 @@
 #include <QWidget>
 #include <memory>
 
+#include "dal/textfilter.h"
+
 class QAbstractButton;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class TClipboardGuard;
 
 namespace controls {
 class DBGridEh;
@@ -26,13 +33,34 @@ public:
     // Run by the main window whenever this page becomes or stays the active page.
     void EnterPage();
     // Forgets what the page shows of the logged-in user (categories, the shown category, the
-    // password button's state); run when the program locks, after the data module let go.
+    // password button's state, the search, a copied password on the clipboard); run when the
+    // program locks, after the data module let go.
     void ClearPage();
     // The accounts grid ("grid"); its column layout is kept in cfg.ini.
     controls::DBGridEh* grid() const;
 
     // The pseudo-category that lists the accounts of every category.
     static QString AllCategories();
+
+    // The search box above the grid; typing in it shows only the matching accounts.
+    QLineEdit* searchBox() const;
+    // Puts the caret into the search box, its text selected (Ctrl+F, "/").
+    void focusSearch();
+    // Shows the accounts that match the search box (all of them when it is empty).
+    void applySearch();
+    // What the page has to say in the status bar: the number of matches while searching, and
+    // what was copied (with the countdown of a copied password).
+    QString statusText() const { return statusText_; }
+
+    // Copy the current account's user name, password or web address (the real values, masked
+    // or not). A password is cleared from the clipboard after a delay.
+    void copyUserName();
+    void copyPassword();
+    void copyWebAddress();
+    // Opens the current account's web address in the user's own browser.
+    void openWebAddressInBrowser();
+    // Whoever locks the program calls clear() on it; it also clears at the program's end.
+    TClipboardGuard* clipboardGuard() const { return clipboard_; }
 
     // Handlers of the page's components.
     void listaccttypeClick();
@@ -46,6 +74,9 @@ public:
     void importFile(const QString& fileName);  // preview, import, show the list again
     void exportAccounts();  // "导出": the shown category (or all) to a CSV file
 
+signals:
+    void statusTextChanged(const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,9 +84,28 @@ private:
     void bindData();
     void selectCategoryRow(int row);
     void showPasswordCaption();
+    void updateStatus();
+    void placeSearchBox();
+    void setupCopyActions();
+    void enableRowActions();
+    QString currentValue(const QString& field) const;
+    void copied(const QString& note);
+    void showCountdown(int secondsLeft);
+    bool searchKeyPress(QObject* watched, QEvent* event);
 
     std::unique_ptr<Ui::TAcctInfoPage> ui;
     // The category whose accounts the grid shows; the list falls back to it when a reload fails.
     QString shownCategory_;
     bool clickHandled_ = false;  // the current mouse press already reloaded the list
+    dal::TextFilter search_;
+    QString statusText_;
+    QString searchStatus_;
+    QString clipboardStatus_;
+    TClipboardGuard* clipboard_ = nullptr;
+    QTimer* noteTimer_ = nullptr;  // takes a note of a plain copy off the status bar
+    QAction* actCopyUser_ = nullptr;
+    QAction* actCopyPassword_ = nullptr;
+    QAction* actCopyUrl_ = nullptr;
+    QAction* actOpenUrl_ = nullptr;
+    QAction* actViewUrl_ = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -67,7 +69,7 @@ QStringList splitClipboardRows(QString text) {
 }
 }  // namespace
 
-DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent) {
+DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent), findKey_(QKeySequence::Find) {
     indicator_ = new IndicatorHeader(this);
     setVerticalHeader(indicator_);
     delegate_ = new GridDelegate(this);
@@ -471,7 +473,7 @@ void DBGridEh::keyPressEvent(QKeyEvent* event) {
         deleteSelectedRows();
         return;
     }
-    if (event->matches(QKeySequence::Find)) {
+    if (!findKey_.isEmpty() && QKeySequence(event->keyCombination()) == findKey_) {
         showFindDialog();
         return;
     }
@@ -615,6 +617,36 @@ void DBGridEh::paintEvent(QPaintEvent* event) {
     }
 }
 
+// ---- context menu ----
+
+QMenu* DBGridEh::contextMenu() {
+    if (!contextMenu_) contextMenu_ = new QMenu(this);
+    return contextMenu_;
+}
+
+void DBGridEh::contextMenuEvent(QContextMenuEvent* event) {
+    if (!contextMenu_ || contextMenu_->isEmpty() || !model_) {
+        event->ignore();
+        return;
+    }
+    QModelIndex index = currentIndex();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // A click reaches the view through its viewport, in the viewport's coordinates.
+        index = indexAt(event->pos());
+        if (!index.isValid()) return;  // below the last row or beside the columns
+        if (index != currentIndex()) setCurrentIndex(index);
+        // The row could not be left (a refused edit): the menu would act on another row.
+        const dal::Query* q = query();
+        if (q && q->currentRow() != index.row()) return;
+    }
+    if (!index.isValid()) return;
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(visualRect(index).center());
+    emit contextMenuAboutToShow(contextMenu_);
+    contextMenu_->exec(at);
+}
+
 // ---- deleting ----
 
 QVector<int> DBGridEh::rowsToDelete() const {
@@ -697,6 +729,17 @@ bool DBGridEh::findText(const QString& text, bool forward, Qt::CaseSensitivity c
     return false;
 }
 
+void DBGridEh::setHighlight(const QStringList& words, const QStringList& fieldNames) {
+    if (words == highlightWords_ && fieldNames == highlightFields_) return;
+    highlightWords_ = words;
+    highlightFields_ = fieldNames;
+    viewport()->update();
+}
+
+bool DBGridEh::highlightsField(const QString& fieldName) const {
+    return !highlightWords_.isEmpty() && highlightFields_.contains(fieldName, Qt::CaseInsensitive);
+}
+
 void DBGridEh::showFindDialog() {
     if (!findDialog_) findDialog_ = new GridFindDialog(this);
     findDialog_->show();
@@ -712,6 +755,8 @@ void DBGridEh::copySelection() {
     if (selection.isEmpty() && currentIndex().isValid())
         selection.select(currentIndex(), currentIndex());
     if (selection.isEmpty()) return;
+    const QModelIndexList cells = selection.indexes();
+    if (copyCell && cells.size() == 1 && copyCell(cells.first())) return;
     QSet<int> rowSet;
     QSet<int> columnSet;
     for (const QItemSelectionRange& range : selection) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QKeySequence>
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
@@ -8,6 +9,8 @@
 #include <functional>
 
 #include "controls/columnlayout.h"
+
+class QMenu;
 #include "dal/querymodel.h"
 
 namespace controls {
@@ -74,11 +77,26 @@ public:
     // Moves to the next (or previous) cell whose shown text contains text, wrapping around.
     bool findText(const QString& text, bool forward, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
     void showFindDialog();
+    // The key that opens the find dialog (Ctrl+F unless a page gives that key another use).
+    void setFindKey(const QKeySequence& key) { findKey_ = key; }
+    QKeySequence findKey() const { return findKey_; }
+
+    // Marks every occurrence of the words (ignoring case) in the cells of the given fields.
+    void setHighlight(const QStringList& words, const QStringList& fieldNames);
+    QStringList highlightWords() const { return highlightWords_; }
+    bool highlightsField(const QString& fieldName) const;
     GridFindDialog* findDialog() const { return findDialog_; }
 
     void copySelection();
     void cutSelection();
     void pasteClipboard();
+    // Consulted when the copy key copies a single cell: true when the hook copied the cell
+    // itself (a masked value, say), false to copy the cell's shown text as usual.
+    std::function<bool(const QModelIndex& cell)> copyCell;
+
+    // The menu that a right click on a cell (or the menu key) opens, once its row is current.
+    // Other parts put their actions into it; while it has none it does not open.
+    QMenu* contextMenu();
 
     // Column layout as kept in the settings file.
     QString layoutName() const override;
@@ -98,6 +116,8 @@ signals:
     // A double click on a cell: position -1 for the indicator column, row -1 for the title row.
     void cellDoubleClicked(int position, int row, const QString& fieldName);
     void editButtonClicked(const QString& fieldName);
+    // The context menu is about to open on the current row: time to enable its actions.
+    void contextMenuAboutToShow(QMenu* menu);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -107,6 +127,7 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Column {
@@ -149,6 +170,10 @@ private:
     bool appendOnDown_ = true;
     int batchDepth_ = 0;
     QMetaObject::Connection focusConnection_;
+    QKeySequence findKey_;
+    QStringList highlightWords_;
+    QStringList highlightFields_;
+    QMenu* contextMenu_ = nullptr;
 };
 
 }  // namespace controls
