@@ -152,7 +152,8 @@ TEST_F(AcctCopyTest, TheMenuKeyOpensTheMenuOnTheCurrentRow) {
             menu->close();
         }
     });
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint());
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(),
+                            page->grid()->mapToGlobal(QPoint()));
     QApplication::sendEvent(page->grid(), &event);
     EXPECT_EQ(entries.size(), 5);
 }
