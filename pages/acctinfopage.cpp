@@ -66,7 +66,6 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(ui->edtSearch, &QLineEdit::textChanged, this, [this] { applySearch(); });
     ui->edtSearch->installEventFilter(this);
-    ui->RzPanel2->installEventFilter(this);
     g->installEventFilter(this);
     ui->listaccttype->installEventFilter(this);
     setupCopyActions();
@@ -121,7 +120,7 @@ bool TAcctInfoPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->listaccttype->viewport() && event->type() == QEvent::MouseButtonPress)
         clickHandled_ = false;
     if (event->type() == QEvent::KeyPress && searchKeyPress(watched, event)) return true;
-    if (watched == ui->RzPanel2 && event->type() == QEvent::Resize) placeSearchBox();
+
     return QWidget::eventFilter(watched, event);
 }
 
@@ -151,20 +150,6 @@ bool TAcctInfoPage::searchKeyPress(QObject* watched, QEvent* event) {
         return true;
     }
     return false;
-}
-
-void TAcctInfoPage::placeSearchBox() {
-    // After the strip's last button, as wide as the strip leaves room for.
-    int left = 0;
-    for (const QAbstractButton* button :
-         ui->RzPanel2->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
-        left = qMax(left, button->geometry().right() + 1);
-    left += 16;
-    const int width = qBound(160, ui->RzPanel2->width() - left - 12, 360);
-    QRect box = ui->edtSearch->geometry();
-    box.moveLeft(left);
-    box.setWidth(width);
-    ui->edtSearch->setGeometry(box);
 }
 
 void TAcctInfoPage::focusSearch() {

@@ -85,7 +85,6 @@ private:
     void selectCategoryRow(int row);
     void showPasswordCaption();
     void updateStatus();
-    void placeSearchBox();
     void setupCopyActions();
     void enableRowActions();
     QString currentValue(const QString& field) const;

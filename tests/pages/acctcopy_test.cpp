@@ -142,6 +142,17 @@ TEST_F(AcctCopyTest, TheContextMenuCopiesAndOpensTheRowClickedOn) {
     EXPECT_EQ(prompts.count(), 0);
 }
 
+TEST_F(AcctCopyTest, LockingTakesThePasswordAndTheSearchAway) {
+    page->focusSearch();
+    typeText(page->searchBox(), QStringLiteral("alice"));
+    QTest::keyClick(page->searchBox(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(clip(), QStringLiteral("p@ss word"));
+    page->ClearPage();  // what the main window runs when it locks
+    EXPECT_EQ(clip(), QString());
+    EXPECT_EQ(page->searchBox()->text(), QString());
+    EXPECT_EQ(page->clipboardGuard()->secondsLeft(), -1);
+}
+
 TEST_F(AcctCopyTest, TheMenuKeyOpensTheMenuOnTheCurrentRow) {
     g().click(0, "acctname");
     QStringList entries;
