@@ -1,14 +1,14 @@
 // Find as you type over 100,000 loaded accounts: the time of one keystroke (the search runs over
 // every row and the view is told once), beside a plain loop doing the same matching over the
-// same strings held in a vector. The "vs_plain_loop" counter is the ratio of the two; the goal
-// for a keystroke is one frame (16 ms).
+// same strings held in a vector. The "vs_plain_loop" counter is the ratio of the two in processor
+// time; the goal for a keystroke is one frame (16 ms). Both run with ->MeasureProcessCPUTime().
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -84,7 +84,13 @@ Fixture& fixture() {
     return f;
 }
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this process in seconds: on a machine shared with other work the wall clock
+// says more about the neighbours than about the search.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // The same matching as the search, straight over a vector of strings.
 int plainLoop(const std::vector<std::array<QString, 4>>& rows, const QStringList& words) {
@@ -111,13 +117,12 @@ int plainLoop(const std::vector<std::array<QString, 4>>& rows, const QStringList
 double plainSecondsPerKeystroke() {
     static const double seconds = [] {
         const Fixture& f = fixture();
-        const auto start = Clock::now();
+        const double start = cpuSeconds();
         constexpr int kRounds = 3;
         for (int round = 0; round < kRounds; ++round)
             for (const QString& text : kKeystrokes)
                 benchmark::DoNotOptimize(plainLoop(f.plain, dal::TextFilter::splitWords(text)));
-        return std::chrono::duration<double>(Clock::now() - start).count() /
-               (kRounds * kKeystrokes.size());
+        return (cpuSeconds() - start) / (kRounds * kKeystrokes.size());
     }();
     return seconds;
 }
@@ -129,11 +134,11 @@ void BM_SearchKeystroke(benchmark::State& state) {
     double spent = 0;
     int shown = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = cpuSeconds();
         filter.setText(kKeystrokes[next]);
         filter.apply(*f.query);
         shown += f.model->rowCount();
-        spent += std::chrono::duration<double>(Clock::now() - start).count();
+        spent += cpuSeconds() - start;
         next = (next + 1) % kKeystrokes.size();
     }
     benchmark::DoNotOptimize(shown);
@@ -142,7 +147,10 @@ void BM_SearchKeystroke(benchmark::State& state) {
     filter.setText(QString());
     filter.apply(*f.query);
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_SearchKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
+    ->MeasureProcessCPUTime();
 
 void BM_PlainLoopKeystroke(benchmark::State& state) {
     const Fixture& f = fixture();
@@ -153,7 +161,10 @@ void BM_PlainLoopKeystroke(benchmark::State& state) {
         next = (next + 1) % kKeystrokes.size();
     }
 }
-BENCHMARK(BM_PlainLoopKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_PlainLoopKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
