@@ -21,6 +21,8 @@ QList<Library> libraries() {
         {QStringLiteral("SQLCipher"), QStringLiteral(QUILLBOX_SQLCIPHER_VERSION),
          QStringLiteral("BSD 式许可（其中的 SQLite 属于公有领域）")},
         {QStringLiteral("libcsv"), QString(), QStringLiteral("GNU LGPL 2.1 或更高版本")},
+        {QStringLiteral("Argon2"), QStringLiteral(QUILLBOX_ARGON2_VERSION),
+         QStringLiteral("CC0 1.0 或 Apache 2.0，任选其一")},
     };
 }
 

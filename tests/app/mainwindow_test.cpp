@@ -494,7 +494,8 @@ TEST_F(MainWindowTest, TheAboutBoxComesFromF1OrTheWelcomePageAndNamesTheDataFile
         EXPECT_EQ(seen[1], files.DataFile);
         EXPECT_TRUE(seen[2].contains(QUILLBOX_HOMEPAGE));
         EXPECT_TRUE(seen[3].contains("Qt " + QString(qVersion()) + " — GNU LGPL 3.0"));
-        EXPECT_TRUE(seen[3].contains("SQLCipher"));
+        for (const char* library : {"SQLCipher", "libcsv", "Argon2"})
+            EXPECT_TRUE(seen[3].contains(library)) << library;
         EXPECT_TRUE(closed);
         EXPECT_FALSE(form->IsLogin);
     }
