@@ -163,6 +163,9 @@ int TAcctImport::commit(TDM& dm, const std::function<bool(int, int)>& progress) 
     if (!dm.conn || !dm.conn->isOpen()) throw dal::DbError(QStringLiteral("数据库未打开"));
     if (dm.UserID.isEmpty()) throw dal::DbError(QStringLiteral("没有登录的用户"));
     dal::Connection& conn = *dm.conn;
+    // Taken once: the progress callback runs the event loop, and the rows belong to the user who
+    // started the import whatever happens meanwhile.
+    const QString userId = dm.UserID;
     const int total = includedCount();
     dal::Transaction transaction(conn);
 
@@ -182,7 +185,7 @@ int TAcctImport::commit(TDM& dm, const std::function<bool(int, int)>& progress) 
     {
         const auto last = dm.NewQuery();
         last->setSql(QStringLiteral("select max(recno) as last from acctinfo where userid=?"),
-                     {dm.UserID});
+                     {userId});
         last->open();
         recno = last->value(QStringLiteral("last")).toLongLong();
     }
@@ -196,7 +199,7 @@ int TAcctImport::commit(TDM& dm, const std::function<bool(int, int)>& progress) 
     int done = 0;
     for (const ImportRow& row : rows_) {
         if (!row.include) continue;
-        QVariantList values{dm.UserID,    row.category, row.name, row.user,
+        QVariantList values{userId,       row.category, row.name, row.user,
                             row.password, row.url,      row.note, ++recno};
         if (row.created.isEmpty()) {
             conn.execute(insert, values);
