@@ -1,5 +1,6 @@
 #include "cli/clitool.h"
 
+#include <sqlcipher/sqlite3.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "data/acctimport.h"
 #include "data/acctstore.h"
 #include "data/datafolder.h"
+#include "data/filekey.h"
 #include "data/uDataModule.h"
 
 namespace {
@@ -147,7 +149,9 @@ int TCliTool::run(const QStringList& arguments) {
             out_ << "  " << QString::fromUtf8(c.name).leftJustified(12) << tr(c.summary) << "\n";
         out_ << "\n"
              << tr("每个命令都接受 --db 文件 和 --user 用户；quillbox-cli 命令 --help 显示该命令的"
-                   "用法。登录密码从终端读取（不回显），标准输入不是终端时读它的第一行。")
+                   "用法。登录密码从终端读取（不回显），标准输入不是终端时读它的第一行；数据文件设"
+                   "有口令时，"
+                   "先读口令，再读登录密码。")
              << Qt::endl;
         return Ok;
     }
@@ -232,7 +236,28 @@ bool TCliTool::openAndLogin(const QString& db, const QString& user) {
         return false;
     }
     dm_ = std::make_unique<TDM>();
-    dm_->OpenDatabase(file);
+    try {
+        dm_->OpenDatabase(file);
+    } catch (const dal::DbError& e) {
+        // A file that the built-in key does not open may be one with a passphrase: it is read
+        // before the login password.
+        if (e.code() != SQLITE_NOTADB || !filekey::MayHavePassphrase(file)) throw;
+        QString passphrase;
+        if (!readPassword_(tr("数据文件的口令："), &passphrase)) {
+            fail(tr("这个数据文件设有口令，没有读到口令"));
+            return false;
+        }
+        dm_ = std::make_unique<TDM>();
+        dm_->SetFileKey(filekey::PassphraseKey(passphrase, filekey::ReadSalt(file)));
+        passphrase.fill(QLatin1Char(' '));
+        try {
+            dm_->OpenDatabase(file);
+        } catch (const dal::DbError& again) {
+            if (again.code() != SQLITE_NOTADB) throw;
+            fail(tr("数据文件的口令不对！"));
+            return false;
+        }
+    }
     const TAcctStore store(*dm_);
     const QString userName = user.isEmpty() ? store.defaultUserName() : user;
     QString password;

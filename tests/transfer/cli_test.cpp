@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include "data/filekey.h"
 #include "transferfixture.h"
 
 using namespace transfertest;
@@ -203,6 +204,21 @@ TEST_F(CliTest, TheToolLeavesNoCoreFileOfWhatItRead) {
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST_F(CliTest, AFileWithAPassphraseAsksForItBeforeTheLogin) {
+    dm.ChangeFileKey(filekey::PassphraseKey("门口的锁", filekey::NewSalt()));
+    dm.CloseDatabase();
+    CliRun run = cli({"categories"}, "门口的锁\n357159\n");
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(kMail + "\n")) << run.out.toStdString();
+    run = cli({"categories"}, "不对\n357159\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("口令不对")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1);
+    run = cli({"categories"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.count('\n'), 1);
 }
 
 TEST_F(CliTest, TheToolLinksNoWidgets) {
