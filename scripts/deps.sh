@@ -5,6 +5,7 @@ packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-webengine-dev libgl-dev
     libsqlcipher-dev sqlcipher libargon2-dev argon2 dbus
+    libzxcvbn-dev diceware
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth imagemagick ccache dbus
