@@ -75,6 +75,8 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
     ui->TabSheet2->layout()->addWidget(acctPage_);
     setPage_ = new TSetPage(ui->TabSheet3);
     ui->TabSheet3->layout()->addWidget(setPage_);
+    acctPage_->setSettingsFile(files_.CfgFile);
+    setPage_->setSettingsFile(files_.CfgFile);
     gridLayout_ = acctPage_->grid();
     connect(acctPage_, &TAcctInfoPage::statusTextChanged, ui->RzStatusPane1, &QLabel::setText);
 

@@ -24,6 +24,7 @@
 #include "forms/uImportAcct.h"
 #include "forms/uShowMemo.h"
 #include "forms/uWebLook.h"
+#include "pages/pwdgenaction.h"
 #include "ui_acctinfopage.h"
 
 namespace {
@@ -57,6 +58,8 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
     g->setColumns({kTypeField, QStringLiteral("acctname"), QStringLiteral("acctuser"),
                    QStringLiteral("acctpwd"), kUrlField, kNoteField, QStringLiteral("createdate")});
     g->setEditButton(kUrlField);
+    pwdGen_ = new TPwdGenAction(g, QStringLiteral("acctpwd"));
+    g->setContextMenuPolicy(Qt::ActionsContextMenu);
     bindData();
 
     // Ctrl+F belongs to the search box here; the grid's own find dialog moves to F3.
@@ -96,6 +99,10 @@ TAcctInfoPage::~TAcctInfoPage() = default;
 
 QString TAcctInfoPage::AllCategories() {
     return QStringLiteral("全部");
+}
+
+void TAcctInfoPage::setSettingsFile(const QString& path) {
+    pwdGen_->setSettingsFile(path);
 }
 
 controls::DBGridEh* TAcctInfoPage::grid() const {

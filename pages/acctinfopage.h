@@ -13,6 +13,7 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 class TClipboardGuard;
+class TPwdGenAction;
 
 namespace controls {
 class DBGridEh;
@@ -38,6 +39,11 @@ public:
     void ClearPage();
     // The accounts grid ("grid"); its column layout is kept in cfg.ini.
     controls::DBGridEh* grid() const;
+
+    // Where the password generator keeps its settings (cfg.ini).
+    void setSettingsFile(const QString& path);
+    // "生成密码…" for the current row's password (Ctrl+G, context menu, cell editor).
+    TPwdGenAction* passwordGenerator() const { return pwdGen_; }
 
     // The pseudo-category that lists the accounts of every category.
     static QString AllCategories();
@@ -107,4 +113,5 @@ private:
     QAction* actCopyUrl_ = nullptr;
     QAction* actOpenUrl_ = nullptr;
     QAction* actViewUrl_ = nullptr;
+    TPwdGenAction* pwdGen_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "forms/errorreport.h"
 #include "forms/pubfunc.h"
 #include "forms/uPassphrase.h"
+#include "pages/pwdgenaction.h"
 #include "ui_setpage.h"
 
 namespace {
@@ -63,6 +64,8 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     ui->DBGridEh1->canDeleteRows = [this](const QVector<int>& rows) {
         return canDeleteUsers(rows);
     };
+    pwdGen_ = new TPwdGenAction(ui->DBGridEh1, QStringLiteral("userpwd"));
+    ui->DBGridEh1->setContextMenuPolicy(Qt::ActionsContextMenu);
     bindData();
 
     connect(ui->RzBitBtn8, &QAbstractButton::clicked, this, [this] { RzBitBtn8Click(); });
@@ -77,6 +80,10 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
 }
 
 TSetPage::~TSetPage() = default;
+
+void TSetPage::setSettingsFile(const QString& path) {
+    pwdGen_->setSettingsFile(path);
+}
 
 controls::DBGridEh* TSetPage::usersGrid() const {
     return ui->DBGridEh1;

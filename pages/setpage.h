@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <memory>
 
+class TPwdGenAction;
+
 namespace controls {
 class DBGridEh;
 }
@@ -25,6 +27,11 @@ public:
     controls::DBGridEh* usersGrid() const;       // DBGridEh1
     controls::DBGridEh* categoriesGrid() const;  // DBGridEh2
 
+    // Where the password generator keeps its settings (cfg.ini).
+    void setSettingsFile(const QString& path);
+    // "生成密码…" for the current user's password (Ctrl+G, context menu, cell editor).
+    TPwdGenAction* passwordGenerator() const { return pwdGen_; }
+
     // Handlers of the page's buttons.
     void RzBitBtn8Click();   // users "增加"
     void RzBitBtn7Click();   // users "保存"
@@ -45,4 +52,5 @@ private:
     bool canDeleteUsers(const QVector<int>& rows) const;
 
     std::unique_ptr<Ui::TSetPage> ui;
+    TPwdGenAction* pwdGen_ = nullptr;
 };
