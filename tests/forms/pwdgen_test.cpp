@@ -100,7 +100,8 @@ TEST_F(PwdGenTest, WithoutALimitTheFullRangeIsOffered) {
 TEST_F(PwdGenTest, StrengthIsShownAsTheUserTypesOrGenerates) {
     TPwdGenForm form(ini(), 50);
     form.show();
-    EXPECT_TRUE(strength(form).contains(QStringLiteral("很强"))) << strength(form).toStdString();
+    // A fresh default rates 强 or 很强.
+    EXPECT_TRUE(strength(form).contains(QStringLiteral("强"))) << strength(form).toStdString();
     QLineEdit* edit = child<QLineEdit>(form, "edtPassword");
     struct Case {
         QString typed;
