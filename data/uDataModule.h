@@ -9,6 +9,7 @@
 #include "dal/connection.h"
 #include "dal/query.h"
 #include "dal/querymodel.h"
+#include "security/passwordhealth.h"
 
 class TDBFunc;
 
@@ -56,6 +57,11 @@ public:
     // Numbers the rows whose `keyField` is not empty 1, 2, 3 ... in list order and writes the
     // cached changes in one batch.
     void SaveRecords(dal::Query* query, const QString& keyField = QString());
+
+    // The logged-in user's accounts for the password check: those the file holds, with the
+    // shown list's rows (edits, new rows, deletions not yet saved) in place of their stored
+    // versions. Rows without an account user are left out, as a save leaves them out.
+    QVector<security::HealthEntry> AccountsForCheck();
 
     void AddCategory(const QString& name);
     void AddUser(const QString& userName, const QString& password, int remember);

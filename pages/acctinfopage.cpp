@@ -22,6 +22,7 @@
 #include "forms/pubfunc.h"
 #include "forms/uExportAcct.h"
 #include "forms/uImportAcct.h"
+#include "forms/uPwdHealth.h"
 #include "forms/uShowMemo.h"
 #include "forms/uWebLook.h"
 #include "pages/pwdgenaction.h"
@@ -60,6 +61,13 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
     g->setEditButton(kUrlField);
     pwdGen_ = new TPwdGenAction(g, QStringLiteral("acctpwd"));
     g->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actHealth_ = new QAction(tr("密码体检(&H)…"), this);
+    actHealth_->setObjectName(QStringLiteral("actPasswordHealth"));
+    actHealth_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+    actHealth_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(actHealth_, &QAction::triggered, this, [this] { showPasswordHealth(); });
+    addAction(actHealth_);
+    g->addAction(actHealth_);
     bindData();
 
     // Ctrl+F belongs to the search box here; the grid's own find dialog moves to F3.
@@ -443,4 +451,63 @@ void TAcctInfoPage::gridColumns4EditButtonClick() {
     const QString url = query->value(kUrlField).toString();
     if (url.isEmpty()) return;
     RunReportingErrors([&] { OpenUrl(url); });
+}
+
+TPwdHealthForm* TAcctInfoPage::healthForm() const {
+    return health_;
+}
+
+void TAcctInfoPage::showPasswordHealth() {
+    if (!DM || DM->UserID.isEmpty()) return;
+    QVector<security::HealthEntry> entries;
+    if (!RunReportingErrors([&] { entries = DM->AccountsForCheck(); })) return;
+    if (!health_) {
+        health_ = new TPwdHealthForm(this);
+        connect(health_, &TPwdHealthForm::accountChosen, this,
+                [this](const security::HealthEntry& entry) { showAccount(entry); });
+        connect(health_, &TPwdHealthForm::refreshRequested, this, [this] { showPasswordHealth(); });
+    }
+    health_->start(entries);
+    health_->show();
+    health_->raise();
+    health_->activateWindow();
+}
+
+bool TAcctInfoPage::showAccount(const security::HealthEntry& entry) {
+    if (!DM || !DM->qracctinfo->isOpen()) return false;
+    const dal::Query* query = DM->qracctinfo;
+    const auto findRow = [&]() -> int {
+        const int id = query->fieldIndex(QStringLiteral("id"));
+        const int name = query->fieldIndex(QStringLiteral("acctname"));
+        const int user = query->fieldIndex(QStringLiteral("acctuser"));
+        for (int row = 0; row < query->recordCount(); ++row) {
+            const QVariant key = query->value(row, id);
+            if (entry.id > 0 ? (!key.isNull() && key.toLongLong() == entry.id)
+                             : (key.isNull() && query->value(row, name).toString() == entry.name &&
+                                query->value(row, user).toString() == entry.user))
+                return row;
+        }
+        return -1;
+    };
+    int row = findRow();
+    if (row < 0 && entry.id > 0) {
+        // Another category holds it: show that one (the shown list is saved on the way, as
+        // with any change of category), or every category if its own is not in the list.
+        QList<QListWidgetItem*> items =
+            ui->listaccttype->findItems(entry.category, Qt::MatchExactly);
+        if (items.isEmpty()) items = ui->listaccttype->findItems(AllCategories(), Qt::MatchExactly);
+        if (items.isEmpty()) return false;
+        selectCategoryRow(ui->listaccttype->row(items.first()));
+        listaccttypeClick();
+        row = findRow();
+    }
+    if (row < 0) return false;
+    controls::DBGridEh* g = ui->grid;
+    const QModelIndex cell = g->model()->index(row, g->modelColumnOf(QStringLiteral("acctpwd")));
+    g->setCurrentIndex(cell);
+    g->scrollTo(cell);
+    window()->raise();
+    window()->activateWindow();
+    g->setFocus();
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -14,6 +15,12 @@ class QMenu;
 class QTimer;
 class TClipboardGuard;
 class TPwdGenAction;
+class TPwdHealthForm;
+class QAction;
+
+namespace security {
+struct HealthEntry;
+}
 
 namespace controls {
 class DBGridEh;
@@ -44,6 +51,15 @@ public:
     void setSettingsFile(const QString& path);
     // "生成密码…" for the current row's password (Ctrl+G, context menu, cell editor).
     TPwdGenAction* passwordGenerator() const { return pwdGen_; }
+
+    // "密码体检…" (Ctrl+Shift+H, context menu): the weak, reused and empty passwords of the
+    // logged-in user in a window of their own.
+    void showPasswordHealth();
+    TPwdHealthForm* healthForm() const;
+    QAction* healthAction() const { return actHealth_; }
+    // Makes an account of the check current in the grid, loading its category if the shown
+    // list does not hold it; false when it is no longer there.
+    bool showAccount(const security::HealthEntry& entry);
 
     // The pseudo-category that lists the accounts of every category.
     static QString AllCategories();
@@ -114,4 +130,6 @@ private:
     QAction* actOpenUrl_ = nullptr;
     QAction* actViewUrl_ = nullptr;
     TPwdGenAction* pwdGen_ = nullptr;
+    QAction* actHealth_ = nullptr;
+    QPointer<TPwdHealthForm> health_;
 };

@@ -733,6 +733,37 @@ bool Query::hasCachedChanges() const {
     return false;
 }
 
+int Query::heldRowCount() const {
+    return d->active ? int(d->rows.size()) : 0;
+}
+
+QVariant Query::heldValue(int heldRow, int fieldIndex) const {
+    if (heldRow < 0 || heldRow >= heldRowCount() || fieldIndex < 0 ||
+        fieldIndex >= d->fields.size())
+        return {};
+    if (d->editing() && d->current >= 0 && d->visible[size_t(d->current)] == heldRow &&
+        fieldIndex < d->buffer.size())
+        return d->buffer[fieldIndex];
+    const Values& values = d->rows[size_t(heldRow)].values;
+    return fieldIndex < values.size() ? values[fieldIndex] : QVariant();
+}
+
+int Query::visibleRowOfHeld(int heldRow) const {
+    const auto it = std::find(d->visible.begin(), d->visible.end(), heldRow);
+    return it == d->visible.end() ? -1 : int(it - d->visible.begin());
+}
+
+QVariantList Query::cachedDeletions(int fieldIndex) const {
+    QVariantList values;
+    if (fieldIndex < 0) return values;
+    for (const Row& r : d->deleted) {
+        // A deletion is matched against the row as the file held it.
+        const Values& source = r.original.isEmpty() ? r.values : r.original;
+        values.append(fieldIndex < source.size() ? source[fieldIndex] : QVariant());
+    }
+    return values;
+}
+
 void Query::setFilter(const QString& filter) {
     QString field;
     if (!filter.trimmed().isEmpty()) {

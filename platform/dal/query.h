@@ -98,6 +98,14 @@ public:
     void updateBatch();
     bool hasCachedChanges() const;
 
+    // Every row held, hidden ones too, in list order, for checks over the whole list: the value
+    // of a field (the edit buffer's for the row being edited) and whether the row is visible.
+    int heldRowCount() const;
+    QVariant heldValue(int heldRow, int fieldIndex) const;
+    int visibleRowOfHeld(int heldRow) const;  // -1 while hidden
+    // The values of one field in the rows deleted since the last batch write.
+    QVariantList cachedDeletions(int fieldIndex) const;
+
     // Filter of the form "field<>''" (rows whose field is NULL or empty are hidden).
     // setFilter takes the text (any other form throws DbError); it hides rows while
     // setFiltered(true). Switching it on or off, or changing it while on, shows the first row.

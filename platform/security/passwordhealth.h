@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 #include <atomic>
@@ -54,3 +55,5 @@ public:
 };
 
 }  // namespace security
+
+Q_DECLARE_METATYPE(security::HealthEntry)
