@@ -466,6 +466,8 @@ void TAcctInfoPage::showPasswordHealth() {
         connect(health_, &TPwdHealthForm::accountChosen, this,
                 [this](const security::HealthEntry& entry) { showAccount(entry); });
         connect(health_, &TPwdHealthForm::refreshRequested, this, [this] { showPasswordHealth(); });
+        // Over the main window, where the user is looking.
+        health_->move(window()->geometry().center() - health_->rect().center());
     }
     health_->start(entries);
     health_->show();
