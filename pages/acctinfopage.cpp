@@ -22,6 +22,7 @@
 #include "forms/pubfunc.h"
 #include "forms/uExportAcct.h"
 #include "forms/uImportAcct.h"
+#include "forms/uPwdGen.h"
 #include "forms/uPwdHealth.h"
 #include "forms/uShowMemo.h"
 #include "forms/uWebLook.h"
@@ -346,6 +347,10 @@ void TAcctInfoPage::EnterPage() {
 void TAcctInfoPage::ClearPage() {
     // An import preview shows the file's accounts: it goes with the user.
     for (TImportAcctForm* preview : findChildren<TImportAcctForm*>()) preview->reject();
+    // So does the password check, which holds copies of the passwords, and any generator left
+    // open over the window (its password would have no row to go to).
+    delete health_;
+    for (TPwdGenForm* generator : window()->findChildren<TPwdGenForm*>()) generator->reject();
     {
         const QSignalBlocker quiet(ui->listaccttype);
         ui->listaccttype->clear();

@@ -107,6 +107,13 @@ TEST_F(PwdHealthPageTest, ANewRowOfTheShownListIsFoundWithoutASave) {
     EXPECT_TRUE(db.column("select acctname from acctinfo").isEmpty());
 }
 
+TEST_F(PwdHealthPageTest, TheCheckGoesWhenTheProgramLocks) {
+    store({{kDefaultCategories[0], "mail", "m", "password"}});
+    ASSERT_NE(check(), nullptr);
+    page->ClearPage();
+    EXPECT_EQ(page->healthForm(), nullptr);
+}
+
 TEST_F(PwdHealthPageTest, OfferedInTheGridsContextMenu) {
     EXPECT_TRUE(page->grid()->actions().contains(page->healthAction()));
     EXPECT_EQ(page->healthAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
