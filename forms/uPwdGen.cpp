@@ -184,7 +184,7 @@ void TPwdGenForm::edtPasswordChange() {
                                        .arg(QLatin1String(kLevelColours[level])));
     ui->lblStrength->setText(tr("强度：%1（%2 位）")
                                  .arg(PasswordStrength::levelName(strength.level))
-                                 .arg(qRound(strength.bits)));
+                                 .arg(int(strength.bits)));
 }
 
 void TPwdGenForm::done(int result) {

@@ -170,7 +170,7 @@ QString TPwdHealthForm::reasonText(const HealthFinding& f) {
     if (f.problems & security::WeakPassword)
         reasons.append(tr("弱密码（%1，%2 位）")
                            .arg(security::PasswordStrength::levelName(f.strength.level))
-                           .arg(qRound(f.strength.bits)));
+                           .arg(int(f.strength.bits)));
     if (f.problems & security::ReusedPassword)
         reasons.append(tr("与另外 %1 个帐户的密码相同").arg(f.sharedWith));
     return reasons.join(tr("；"));
