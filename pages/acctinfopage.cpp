@@ -61,14 +61,13 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
                    QStringLiteral("acctpwd"), kUrlField, kNoteField, QStringLiteral("createdate")});
     g->setEditButton(kUrlField);
     pwdGen_ = new TPwdGenAction(g, QStringLiteral("acctpwd"));
-    g->setContextMenuPolicy(Qt::ActionsContextMenu);
     actHealth_ = new QAction(tr("密码体检(&H)…"), this);
     actHealth_->setObjectName(QStringLiteral("actPasswordHealth"));
     actHealth_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
     actHealth_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(actHealth_, &QAction::triggered, this, [this] { showPasswordHealth(); });
+    actHealth_->setShortcutVisibleInContextMenu(true);
     addAction(actHealth_);
-    g->addAction(actHealth_);
     bindData();
 
     // Ctrl+F belongs to the search box here; the grid's own find dialog moves to F3.
@@ -239,6 +238,8 @@ void TAcctInfoPage::setupCopyActions() {
     menu->addActions({actCopyUser_, actCopyPassword_, actCopyUrl_});
     menu->addSeparator();
     menu->addActions({actOpenUrl_, actViewUrl_});
+    menu->addSeparator();
+    menu->addActions({pwdGen_->action(), actHealth_});
     connect(ui->grid, &controls::DBGridEh::contextMenuAboutToShow, this,
             [this] { enableRowActions(); });
 

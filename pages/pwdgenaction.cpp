@@ -19,6 +19,7 @@ TPwdGenAction::TPwdGenAction(controls::DBGridEh* grid, const QString& passwordFi
     action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     // The cell editor is a child of the grid, so the shortcut works while typing in it too.
     action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action_->setShortcutVisibleInContextMenu(true);
     connect(action_, &QAction::triggered, this, [this] { generate(); });
     grid->addAction(action_);
     grid->viewport()->installEventFilter(this);

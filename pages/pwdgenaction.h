@@ -11,9 +11,9 @@ class DBGridEh;
 }
 
 // "生成密码…" for a grid's password column: an action on the grid (Ctrl+G, also while the
-// cell's editor is open, and in the grid's context menu) and a button inside the password
-// cell's editor. The password taken from the generator goes into the current row's cell as an
-// ordinary edit: through the open editor as if typed, or through the grid's model, so it is
+// cell's editor is open; the pages put it into the grid's context menu) and a button inside the
+// password cell's editor. The password taken from the generator goes into the current row's cell as
+// an ordinary edit: through the open editor as if typed, or through the grid's model, so it is
 // posted and saved like anything the user types.
 class TPwdGenAction : public QObject {
     Q_OBJECT

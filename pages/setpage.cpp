@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
+#include <QMenu>
 
 #include "app/paths.h"
 #include "controls/dbgrideh.h"
@@ -65,7 +66,7 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
         return canDeleteUsers(rows);
     };
     pwdGen_ = new TPwdGenAction(ui->DBGridEh1, QStringLiteral("userpwd"));
-    ui->DBGridEh1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui->DBGridEh1->contextMenu()->addAction(pwdGen_->action());
     bindData();
 
     connect(ui->RzBitBtn8, &QAbstractButton::clicked, this, [this] { RzBitBtn8Click(); });

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -132,8 +133,7 @@ TEST_F(PwdGenAccountsTest, OnlyThePasswordEditorGetsTheButton) {
 
 TEST_F(PwdGenAccountsTest, TheGridsContextMenuOffersIt) {
     controls::DBGridEh* grid = page->grid();
-    EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
-    ASSERT_TRUE(grid->actions().contains(page->passwordGenerator()->action()));
+    ASSERT_TRUE(grid->contextMenu()->actions().contains(page->passwordGenerator()->action()));
     EXPECT_EQ(page->passwordGenerator()->action()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
     // A new account typed into a blank row gets its password the same way.
     g().type(0, "acctuser", "carol");
@@ -181,7 +181,8 @@ TEST_F(PwdGenUsersTest, AUsersPasswordIsGeneratedThenSavedWithSave) {
     QTest::mouseClick(page->findChild<QPushButton*>("RzBitBtn7"), Qt::LeftButton);  // 保存
     EXPECT_EQ(db.column("select userpwd from userinfo"), QStringList{answer.offered});
     EXPECT_EQ(prompts.count(), 0);
-    EXPECT_EQ(page->usersGrid()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(
+        page->usersGrid()->contextMenu()->actions().contains(page->passwordGenerator()->action()));
 }
 
 }  // namespace

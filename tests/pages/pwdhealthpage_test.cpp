@@ -2,6 +2,7 @@
 // changes, only the logged-in user's) and the jump back to an account in the grid.
 
 #include <QAction>
+#include <QMenu>
 #include <QTableView>
 
 #include "acctpagefixture.h"
@@ -115,7 +116,7 @@ TEST_F(PwdHealthPageTest, TheCheckGoesWhenTheProgramLocks) {
 }
 
 TEST_F(PwdHealthPageTest, OfferedInTheGridsContextMenu) {
-    EXPECT_TRUE(page->grid()->actions().contains(page->healthAction()));
+    EXPECT_TRUE(page->grid()->contextMenu()->actions().contains(page->healthAction()));
     EXPECT_EQ(page->healthAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
 }
 
