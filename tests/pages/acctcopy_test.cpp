@@ -124,9 +124,10 @@ TEST_F(AcctCopyTest, ShortcutsCopyTheRealValuesWhichStayMasked) {
 }
 
 TEST_F(AcctCopyTest, TheContextMenuCopiesAndOpensTheRowClickedOn) {
-    EXPECT_EQ(menuEntries(1, "acctname"),
-              QStringList({"复制用户", "复制密码 (off)", "复制网址 (off)",
-                           "在浏览器中打开网址 (off)", "在查看窗口中打开网址 (off)"}));
+    EXPECT_EQ(
+        menuEntries(1, "acctname"),
+        QStringList({"复制用户", "复制密码 (off)", "复制网址 (off)", "在浏览器中打开网址 (off)",
+                     "在查看窗口中打开网址 (off)", "生成密码(&G)…", "密码体检(&H)…"}));
     EXPECT_EQ(DM->qracctinfo->currentRow(), 1);
     menuEntries(0, "note", QStringLiteral("复制密码"));
     EXPECT_EQ(DM->qracctinfo->currentRow(), 0);
@@ -166,7 +167,7 @@ TEST_F(AcctCopyTest, TheMenuKeyOpensTheMenuOnTheCurrentRow) {
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(),
                             page->grid()->mapToGlobal(QPoint()));
     QApplication::sendEvent(page->grid(), &event);
-    EXPECT_EQ(entries.size(), 5);
+    EXPECT_EQ(entries.size(), 7);  // with the password generator and the password check
 }
 
 }  // namespace

@@ -47,10 +47,14 @@ TEST(PasswordStrength, LevelBoundariesAndNames) {
         EXPECT_EQ(PasswordStrength::levelName(Strength::Level(level)), names[level]);
 }
 
-TEST(PasswordStrength, GeneratedDefaultsAreVeryStrong) {
+TEST(PasswordStrength, GeneratedDefaultsAreNeverWeak) {
+    // A random draw may hold a short word or keyboard run that zxcvbn discounts, so some
+    // defaults rate 强 rather than 很强; none comes near the weak levels.
     const security::PasswordGenerator generator;
-    for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(PasswordStrength::estimate(generator.characters({})).level, Strength::VeryStrong);
+    for (int i = 0; i < 200; ++i) {
+        const QString pw = generator.characters({});
+        EXPECT_GE(PasswordStrength::estimate(pw).level, Strength::Strong) << pw.toStdString();
+    }
 }
 
 namespace {
