@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <QVector>
 #include <stdexcept>
 
 namespace dal {
@@ -19,9 +21,17 @@ private:
 };
 
 // A batch or post that found a row changed or deleted by someone else since it was read.
+// rows holds the values (in the query's column order) of each row that could not be written,
+// as this copy has them, when the writer could name them.
 class ConflictError : public DbError {
 public:
     using DbError::DbError;
+    ConflictError(const QString& message, QVector<QVector<QVariant>> rows)
+        : DbError(message), rows_(std::move(rows)) {}
+    const QVector<QVector<QVariant>>& rows() const { return rows_; }
+
+private:
+    QVector<QVector<QVariant>> rows_;
 };
 
 }  // namespace dal

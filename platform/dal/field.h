@@ -18,6 +18,10 @@ struct FieldDef {
     bool readOnly = false;
     bool autoIncrement = false;
     bool primaryKey = false;
+    // A value the program derives from the row's place in a list (a running number): written
+    // like any other, but never compared when a write finds its row again, so two copies that
+    // both renumber a list do not conflict over it.
+    bool derived = false;
 
     QString label;          // column title; empty = the name
     int displayWidth = 0;   // in characters; 0 = none given

@@ -146,8 +146,9 @@ struct Query::Private {
     int current = -1;
     bool eof = true;
 
-    Values buffer;               // the edit buffer while editing or inserting
-    bool insertTouched = false;  // a value of the row being inserted was set
+    Values buffer;                // the edit buffer while editing or inserting
+    bool insertTouched = false;   // a value of the row being inserted was set
+    bool updatingRecord = false;  // the controls are handing over their pending text
 
     QString filterText;
     QString filterField;
@@ -235,7 +236,9 @@ void Query::Private::readFields(Statement& st) {
             f.readOnly = f.readOnly || d.readOnly;
             f.autoIncrement = f.autoIncrement || d.autoIncrement;
             f.primaryKey = f.primaryKey || d.primaryKey;
+            f.derived = f.derived || d.derived;
         }
+        wc.matched = !f.derived;
         fieldByName.insert(f.name.toLower(), fields.size());
         fields.push_back(f);
         writeColumns.push_back(wc);
@@ -313,6 +316,7 @@ void Query::Private::removeVisible(int visibleRow) {
 }
 
 void Query::Private::checkBrowseMode() {
+    q->updateRecord();
     if (!editing()) return;
     if (q->isModified() || (state == DataSetState::Insert && insertTouched))
         q->post();
@@ -386,6 +390,7 @@ void Query::open() {
 
 void Query::close() {
     if (!d->active) return;
+    updateRecord();
     if (beforeClose) beforeClose(*this);  // may throw: the query then stays open, untouched
     d->rows.clear();
     d->visible.clear();
@@ -594,7 +599,9 @@ void Query::edit() {
 }
 
 void Query::post() {
-    if (!d->active || !d->editing()) return;
+    if (!d->active) return;
+    updateRecord();
+    if (!d->editing()) return;
     if (beforePost) beforePost(*this);
     Row& row = d->rowAt(d->current);
     if (d->state == DataSetState::Edit) {
@@ -672,6 +679,18 @@ void Query::remove() {
     d->moveTo(next);
 }
 
+void Query::updateRecord() {
+    if (!d->active || d->updatingRecord) return;
+    d->updatingRecord = true;
+    try {
+        emit updateRecordRequested();
+    } catch (...) {
+        d->updatingRecord = false;
+        throw;
+    }
+    d->updatingRecord = false;
+}
+
 bool Query::isModified() const {
     if (!d->active) return false;
     if (d->state == DataSetState::Insert) return d->insertTouched;
@@ -697,12 +716,31 @@ void Query::updateBatch() {
     {
         Transaction tx(*d->conn);
         TableWriter writer = d->writer();
-        for (const Row& r : d->deleted) writer.remove(r.original, r.values);
+        // Every conflicting row is found before giving up, so the user learns all of them at
+        // once; the transaction is rolled back then.
+        QVector<Values> conflicts;
+        QString conflictMessage;
+        const auto attempt = [&](const Row& r, auto write) {
+            try {
+                write();
+            } catch (const ConflictError& error) {
+                conflictMessage = error.message();
+                conflicts.append(r.values);
+            } catch (const DbError&) {
+                // The first failure decides; conflicts found before it are reported.
+                if (conflicts.isEmpty()) throw;
+                throw ConflictError(conflictMessage, conflicts);
+            }
+        };
+        for (const Row& r : d->deleted) attempt(r, [&] { writer.remove(r.original, r.values); });
         for (int index : pending) {
             const Row& r = d->rows[size_t(index)];
-            stored.push_back(r.status == Row::Inserted ? writer.insert(r.values)
-                                                       : writer.update(r.original, r.values));
+            attempt(r, [&] {
+                stored.push_back(r.status == Row::Inserted ? writer.insert(r.values)
+                                                           : writer.update(r.original, r.values));
+            });
         }
+        if (!conflicts.isEmpty()) throw ConflictError(conflictMessage, conflicts);
         tx.commit();
     }
     d->deleted.clear();

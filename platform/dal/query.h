@@ -86,10 +86,15 @@ public:
 
     void append();            // a new row at the end, current, state Insert
     void edit();              // state Edit on the current row; on an empty query, append()
-    void post();              // beforePost, then write (Optimistic) or cache (BatchOptimistic)
+    void post();              // updateRecord, beforePost, then write (Optimistic) or cache (Batch)
     void cancel();            // drops the edit buffer; a row being inserted disappears
     void remove();            // deletes the current row (written at once, or cached)
     bool isModified() const;  // the edit buffer differs from the row as it was
+
+    // Asks the bound controls to hand over what they hold but have not written yet (the text of
+    // a grid's open cell editor), as if the user had confirmed it. Run before every post, every
+    // move that leaves an edit, and close, so that no save or reload misses what was typed.
+    void updateRecord();
 
     // BatchOptimistic: writes the cached inserts and changes of the visible rows and every
     // cached deletion, in one transaction. On any failure nothing is written and every cached
@@ -143,6 +148,8 @@ signals:
     void rowChanged(int row);  // values of a visible row changed
     void currentRowChanged(int row);
     void stateChanged(dal::DataSetState state);
+    // Emitted by updateRecord: a control writes its pending text into the current row now.
+    void updateRecordRequested();
 
 private:
     // Recomputes the visible rows, makes the first one current and tells the views once.

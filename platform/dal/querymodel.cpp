@@ -72,9 +72,14 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (!query_ || !index.isValid() || index.model() != this) return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != MaskedRole) return {};
     if (index.row() >= query_->recordCount() || index.column() >= query_->fieldCount()) return {};
-    return query_->displayText(index.row(), index.column());
+    const QString shown = query_->displayText(index.row(), index.column());
+    if (role != MaskedRole) return shown;
+    // Only a text rule can hide a value; a display format merely reformats it.
+    if (!query_->field(index.column()).getText) return false;
+    const QVariant value = query_->value(index.row(), index.column());
+    return !value.isNull() && !value.toString().isEmpty() && shown != value.toString();
 }
 
 bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -116,6 +121,14 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
 
 int QueryModel::fieldColumn(const QString& fieldName) const {
     return query_ ? query_->fieldIndex(fieldName) : -1;
+}
+
+bool QueryModel::isMaskText(int column, const QString& text) const {
+    if (!query_ || column < 0 || column >= query_->fieldCount() || text.isEmpty()) return false;
+    const auto& getText = query_->field(column).getText;
+    // A mask is what the rule shows for other values as well: a value that shows as itself
+    // (passwords shown in clear) is no mask.
+    return getText && getText(QVariant(text + QChar(0x2060))) == text;
 }
 
 QString QueryModel::lastError() const {

@@ -16,6 +16,10 @@ namespace dal {
 class QueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // True for a cell whose shown text hides its value (a password shown as "***"): such a
+    // cell may be replaced but never edited, copied or cut through what it shows.
+    static constexpr int MaskedRole = Qt::UserRole + 1;
+
     explicit QueryModel(Query* query, QObject* parent = nullptr);
     Query* query() const;
 
@@ -28,6 +32,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     int fieldColumn(const QString& fieldName) const;  // -1 when absent
+    // Whether text is what the column's field shows in place of a hidden value (its mask), so
+    // that it must never be stored as a value.
+    bool isMaskText(int column, const QString& text) const;
     // The error of the last refused setData (too long, read-only, engine error); empty if none.
     QString lastError() const;
 

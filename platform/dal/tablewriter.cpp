@@ -120,7 +120,7 @@ QVector<int> TableWriter::matchColumns(const QVector<int>& changed) const {
         const WriteColumn& c = columns_[i];
         if (c.origin.isEmpty()) continue;
         // Without a key every original value identifies the row.
-        if (!keyed || c.key || changed.contains(i)) match << i;
+        if (!keyed || c.key || (changed.contains(i) && c.matched)) match << i;
     }
     if (match.isEmpty()) throw DbError(QStringLiteral("无法确定要写回的记录：表 ") + table_);
     return match;
@@ -182,7 +182,13 @@ QVector<QVariant> TableWriter::update(const QVector<QVariant>& original,
     });
     st.bindAll(binds);
     st.step();
-    if (sqlite3_changes(db_) != 1) conflict();
+    if (sqlite3_changes(db_) != 1) {
+        bool userValues = false;
+        for (int i : changed) userValues = userValues || columns_[i].matched;
+        // Only a derived number of a row deleted elsewhere: nothing of the user's is lost.
+        if (userValues || !hasKey() || keyExists(original)) conflict();
+        return values;
+    }
     // The stored storage class decides later matches, so fetch it when the column may have
     // converted the value.
     if (!convert || !hasKey()) return values;
@@ -192,8 +198,12 @@ QVector<QVariant> TableWriter::update(const QVector<QVariant>& original,
     return readBack(where(keys), keyBinds, values);
 }
 
-void TableWriter::remove(const QVector<QVariant>& original, const QVector<QVariant>& values) {
-    const QVector<int> match = matchColumns(changedColumns(original, values));
+void TableWriter::remove(const QVector<QVariant>& original, const QVector<QVariant>&) {
+    // A row changed elsewhere since it was read is not deleted unseen: every user value counts.
+    QVector<int> all;
+    for (int i = 0; i < columns_.size(); ++i)
+        if (!columns_[i].origin.isEmpty()) all << i;
+    const QVector<int> match = matchColumns(all);
     QVariantList binds;
     for (int i : match) binds << original.value(i);
     Statement& st = prepared(shapeOf(u'D', match), [&] {
@@ -201,7 +211,22 @@ void TableWriter::remove(const QVector<QVariant>& original, const QVector<QVaria
     });
     st.bindAll(binds);
     st.step();
-    if (sqlite3_changes(db_) != 1) conflict();
+    // Deleted by both copies: what this one asked for is done.
+    if (sqlite3_changes(db_) != 1 && (!hasKey() || keyExists(original))) conflict();
+}
+
+bool TableWriter::keyExists(const QVector<QVariant>& original) {
+    const QVector<int> keys = matchColumns({});
+    QVariantList binds;
+    for (int i : keys) binds << original.value(i);
+    Statement& st = prepared(QStringLiteral("K") + shapeOf(u'K', keys), [&] {
+        return QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+            .arg(quoteIdentifier(table_), where(keys));
+    });
+    st.bindAll(binds);
+    const bool found = st.step();
+    st.reset();
+    return found;
 }
 
 QVector<QVariant> TableWriter::readBack(const QString& condition, const QVariantList& binds,

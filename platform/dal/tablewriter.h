@@ -21,11 +21,15 @@ struct WriteColumn {
     QString origin;  // the table's column it comes from; empty for an expression (never written)
     Affinity affinity = Affinity::Blob;
     bool key = false;
+    bool matched = true;  // false for a derived value, never compared when finding the row
 };
 
-// Writes rows of a query back to its table. Updates and deletes match the key plus the
-// original values of the changed columns with IS, bound with their original storage class, so
-// NULLs never give a false conflict; a change count other than 1 throws ConflictError.
+// Writes rows of a query back to its table. Updates match the key plus the original values of
+// the changed columns, deletes the key plus the original values of every column, with IS, bound
+// with their original storage class, so NULLs never give a false conflict; derived columns are
+// never matched. A change count other than 1 throws ConflictError, except where nothing of the
+// user's is at stake: a row already deleted elsewhere that is deleted again, or that only had a
+// derived value renumbered.
 // Statements are prepared once per shape and kept for the writer's lifetime (one batch).
 class TableWriter {
 public:
@@ -48,6 +52,7 @@ private:
     QVector<int> changedColumns(const QVector<QVariant>& original,
                                 const QVector<QVariant>& values) const;
     bool hasKey() const;
+    bool keyExists(const QVector<QVariant>& original);
     QVector<QVariant> readBack(const QString& condition, const QVariantList& binds,
                                QVector<QVariant> row);
     [[noreturn]] void conflict() const;

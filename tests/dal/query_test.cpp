@@ -486,11 +486,61 @@ TEST_F(QueryTest, TwoCopiesEditingTheSameRow) {
     EXPECT_EQ(raw.scalar(QStringLiteral("select acctname || '/' || acctpwd from acctinfo")),
               QVariant(QStringLiteral("mine/theirs")));
 
-    // A row deleted by the other copy cannot be deleted or changed again.
+    // A row deleted by the other copy (which has read the row again) cannot be changed again;
+    // deleting it as well agrees.
+    theirs.close();
+    theirs.open();
     theirs.remove();
-    EXPECT_THROW(mine->remove(), dal::ConflictError);
+    mine->setValue(QStringLiteral("acctpwd"), QStringLiteral("again"));
+    EXPECT_THROW(mine->post(), dal::ConflictError);
+    mine->cancel();
     EXPECT_EQ(mine->recordCount(), 1);
     EXPECT_TRUE(mine->locate(QStringLiteral("id"), id));
+    EXPECT_NO_THROW(mine->remove());
+    EXPECT_EQ(mine->recordCount(), 0);
+}
+
+// A delete finds its row by every value it was read with, so a row another copy changed
+// meanwhile is not deleted unseen; a running number the program derives never conflicts.
+TEST_F(QueryTest, DeletesMatchEveryValueAndDerivedNumbersNeverConflict) {
+    addAccount(QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("na"));
+    addAccount(QStringLiteral("b"), QStringLiteral("p"), QStringLiteral("nb"));
+    conn.execute(QStringLiteral("update acctinfo set recno=id"));
+    const auto open = [&] {
+        auto q = std::make_unique<dal::Query>(&conn);
+        q->setSql(QStringLiteral("select * from acctinfo order by id"));
+        q->setLockType(LockType::BatchOptimistic);
+        dal::FieldDef recno;
+        recno.name = QStringLiteral("recno");
+        recno.derived = true;
+        q->defineField(recno);
+        q->open();
+        return q;
+    };
+    auto q = open();
+    RawDb other(path);
+    // Another copy renumbers both rows and changes the note of the second.
+    ASSERT_EQ(other.exec("update acctinfo set recno=recno+10"), SQLITE_OK);
+    ASSERT_EQ(other.exec("update acctinfo set note='theirs' where acctuser='b'"), SQLITE_OK);
+
+    ASSERT_TRUE(q->locate(QStringLiteral("acctuser"), QStringLiteral("a")));
+    q->setValue(QStringLiteral("recno"), 5);
+    q->post();
+    q->updateBatch();  // only the number differs: the later save's number wins
+    EXPECT_EQ(other.column(QStringLiteral("select recno from acctinfo where acctuser='a'")),
+              QVariantList{qlonglong(5)});
+
+    ASSERT_TRUE(q->locate(QStringLiteral("acctuser"), QStringLiteral("b")));
+    q->remove();
+    try {
+        q->updateBatch();
+        FAIL() << "deleted a row another copy had changed";
+    } catch (const dal::ConflictError& e) {
+        ASSERT_EQ(e.rows().size(), 1);
+        EXPECT_EQ(e.rows()[0].value(q->fieldIndex(QStringLiteral("acctuser"))).toString(), "b");
+    }
+    EXPECT_EQ(other.column(QStringLiteral("select note from acctinfo where acctuser='b'")),
+              QVariantList{QStringLiteral("theirs")});
 }
 
 TEST_F(QueryTest, FilterHidesEmptyRowsAndTheirChangesStayCached) {
