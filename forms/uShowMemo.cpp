@@ -13,10 +13,9 @@ namespace {
 constexpr int kLeft = 312;
 constexpr int kTop = 194;
 
+// Posts the row, with the text of a grid cell editor still open on it.
 void postPendingEdit(dal::Query* query) {
-    if (!query) return;
-    const dal::DataSetState state = query->state();
-    if (state == dal::DataSetState::Edit || state == dal::DataSetState::Insert) query->post();
+    if (query && query->isOpen()) query->post();
 }
 }  // namespace
 

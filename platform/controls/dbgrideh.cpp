@@ -118,6 +118,9 @@ void DBGridEh::setDataSource(dal::QueryModel* model) {
     connect(model, &QAbstractItemModel::columnsRemoved, this, &DBGridEh::onModelReset);
     connect(model, &dal::QueryModel::currentRowChanged, this, &DBGridEh::followQueryRow);
     connect(model, &dal::QueryModel::editRefused, this, &DBGridEh::showError);
+    // Saves and reloads of the query must not miss the text of a cell still being edited.
+    if (dal::Query* q = model->query())
+        connect(q, &dal::Query::updateRecordRequested, this, &DBGridEh::commitOpenEditor);
     onModelReset();
 }
 
@@ -443,6 +446,18 @@ void DBGridEh::cancelUntouchedInsert() {
         }
         q->cancel();
     }
+}
+
+void DBGridEh::commitOpenEditor() {
+    const QModelIndex index = currentIndex();
+    QWidget* editor = index.isValid() ? indexWidget(index) : nullptr;
+    const dal::Query* q = query();
+    // An editor on another row than the query's would write into the wrong row.
+    if (committingEditor_ || !editor || !q || q->currentRow() != index.row()) return;
+    committingEditor_ = true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    committingEditor_ = false;
 }
 
 void DBGridEh::onFocusChanged(QWidget* old, QWidget* now) {
@@ -773,9 +788,11 @@ void DBGridEh::copySelection() {
         QStringList cells;
         for (int column : columns) {
             const QModelIndex index = model_->index(row, column);
-            // The shown text only, so a masked value stays masked.
-            cells.append(selection.contains(index) ? index.data(Qt::DisplayRole).toString()
-                                                   : QString());
+            // The shown text only, and nothing for a hidden value: its mask is no text that
+            // could be pasted back.
+            const bool copied =
+                selection.contains(index) && !index.data(dal::QueryModel::MaskedRole).toBool();
+            cells.append(copied ? index.data(Qt::DisplayRole).toString() : QString());
         }
         text += cells.join(QChar('\t'));
         text += QChar('\n');
@@ -795,9 +812,16 @@ bool DBGridEh::writeCell(const QModelIndex& index, const QString& text) {
 
 void DBGridEh::cutSelection() {
     if (!model_) return;
-    copySelection();
     QModelIndexList cells = selectedIndexes();
     if (cells.isEmpty() && currentIndex().isValid()) cells.append(currentIndex());
+    for (const QModelIndex& index : cells) {
+        // Cutting would clear a value that was never on the clipboard.
+        if (index.data(dal::QueryModel::MaskedRole).toBool()) {
+            showError(QStringLiteral("密码已隐藏，不能剪切！"));
+            return;
+        }
+    }
+    copySelection();
     std::sort(cells.begin(), cells.end());
     const QModelIndex keep = currentIndex();
     for (const QModelIndex& index : cells)
@@ -817,7 +841,10 @@ void DBGridEh::pasteClipboard() {
         if (row >= model_->rowCount()) break;
         const QStringList cells = lines[i].split(QChar('\t'));
         for (int j = 0; j < cells.size() && firstPosition + j < columns.size(); ++j) {
-            if (!writeCell(model_->index(row, columns[firstPosition + j]), cells[j])) return;
+            const int column = columns[firstPosition + j];
+            // A mask is no value: the cell keeps what it holds.
+            if (model_->isMaskText(column, cells[j])) continue;
+            if (!writeCell(model_->index(row, column), cells[j])) return;
         }
     }
 }

@@ -149,6 +149,8 @@ private:
     void followQueryRow(int row);
     void moveQueryTo(int row);
     void cancelUntouchedInsert();
+    // Writes the text of an open cell editor into the query's current row, as Return would.
+    void commitOpenEditor();
     void onFocusChanged(QWidget* old, QWidget* now);
     void showError(const QString& message);
     void emitMouse(QMouseEvent* event, const QPoint& gridPos, bool doubleClick);
@@ -168,6 +170,7 @@ private:
     bool syncing_ = false;
     bool followingQuery_ = false;
     bool appendOnDown_ = true;
+    bool committingEditor_ = false;
     int batchDepth_ = 0;
     QMetaObject::Connection focusConnection_;
     QKeySequence findKey_;

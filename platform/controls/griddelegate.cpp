@@ -13,6 +13,9 @@
 #include "dal/querymodel.h"
 
 namespace controls {
+namespace {
+const char* const kMaskedEditor = "quillboxMaskedEditor";
+}  // namespace
 
 GridDelegate::GridDelegate(DBGridEh* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
@@ -58,6 +61,12 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
     if (limit > 0) edit->setMaxLength(limit);
+    if (index.data(dal::QueryModel::MaskedRole).toBool()) {
+        // A hidden value is replaced, never edited through its mask: the editor starts empty
+        // and shows the mask only as a hint. The flag outlives a change of the mask meanwhile.
+        edit->setProperty(kMaskedEditor, true);
+        edit->setPlaceholderText(index.data(Qt::DisplayRole).toString());
+    }
     return edit;
 }
 
@@ -67,6 +76,13 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         combo->setCurrentIndex(combo->findText(text));
         combo->setEditText(text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        if (edit->property(kMaskedEditor).toBool()) {
+            edit->clear();
+            return;
+        }
+        // A stored text longer than the field now allows is shown whole, not cut short: only
+        // a change of it is held to the limit (by the field, when it is written).
+        if (edit->maxLength() < text.size()) edit->setMaxLength(text.size());
         edit->setText(text);
     }
 }
@@ -76,10 +92,13 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     QString text;
     if (auto* combo = qobject_cast<QComboBox*>(editor))
         text = combo->currentText();
-    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         text = edit->text();
-    else
+        // Nothing typed over a hidden value keeps it.
+        if (edit->property(kMaskedEditor).toBool() && text.isEmpty()) return;
+    } else {
         return;
+    }
     // Leaving a cell unchanged must not put the row into editing.
     if (text == index.data(Qt::EditRole).toString()) return;
     model->setData(index, text, Qt::EditRole);

@@ -1,5 +1,6 @@
 #include "controls/modalprompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 namespace controls {
@@ -17,6 +18,8 @@ QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& req
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
+    for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it)
+        if (QAbstractButton* button = box.button(it.key())) button->setText(it.value());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

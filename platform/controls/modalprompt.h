@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -16,6 +17,8 @@ struct PromptRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Captions in place of the standard ones, for choices that "Yes" and "No" would not name.
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
 };
 
 using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRequest&)>;

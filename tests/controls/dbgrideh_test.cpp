@@ -142,14 +142,14 @@ TEST_F(GridTest, CurrentRowFollowsTheQueryBothWays) {
     click(1, "acctuser");
     EXPECT_EQ(query->currentRow(), 1);
     EXPECT_EQ(static_cast<controls::IndicatorHeader*>(grid->verticalHeader())->currentRow(), 1);
-    // Moved elsewhere while a cell is being edited: the text is dropped, not written into
-    // the row the query moved to.
+    // Moved elsewhere while a cell is being edited: the text goes into the row it was typed
+    // in, as if Return had been pressed, never into the row the query moved to.
     click(2, "acctname");
     type("zzz");
     query->setCurrentRow(3);
     EXPECT_EQ(grid->currentIndex().row(), 3);
     EXPECT_EQ(editor(), nullptr);
-    EXPECT_EQ(shown(2, "acctname"), QStringLiteral("name2"));
+    EXPECT_EQ(shown(2, "acctname"), QStringLiteral("zzz"));
     EXPECT_EQ(shown(3, "acctname"), QStringLiteral("name3"));
     EXPECT_EQ(query->state(), dal::DataSetState::Browse);
     // A reopened query keeps the grid's columns and puts the grid on its first row.
@@ -362,8 +362,8 @@ TEST_F(GridTest, CopyUsesTheShownTextAndPasteFillsCellsFromTheCurrentOne) {
     click(0, "acctuser");
     click(1, "acctpwd", Qt::ShiftModifier);
     QTest::keySequence(grid.get(), QKeySequence::Copy);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("user0\t***\nuser1\t***\n"))
-        << "a masked password is never copied in clear";
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("user0\t\nuser1\t\n"))
+        << "a masked password is never copied, neither in clear nor as its mask";
 
     QApplication::clipboard()->setText(QStringLiteral("n2\tu2\r\nn3\tu3\r\n"));
     click(2, "acctname");
