@@ -62,16 +62,22 @@ QString GetPersonalDir() {
     return GetShellFolder(QStringLiteral("Personal"));
 }
 
+bool MakePrivateFolder(const QString& path) {
+    if (QFileInfo(path).isDir()) return true;
+    if (!QDir().mkpath(path)) return false;
+    return QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 void InitPaths() {
     AppPaths& paths = pathStore();
     paths.CfgDir = GetPersonalDir() + QStringLiteral("softcfg/");
-    QDir().mkpath(paths.CfgDir);  // a failure shows when the settings are written
+    MakePrivateFolder(paths.CfgDir);  // a failure shows when the settings are written
     paths.AppDir = withTrailingSlash(programFolder());
     const QString dataDir = ChooseDataFolder(
         paths.AppDir, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    if (!QFileInfo::exists(dataDir) && QDir().mkpath(dataDir) && !dataDir.startsWith(paths.AppDir))
-        // The user's own copy of the passwords: nobody else needs to look into it.
-        QFile::setPermissions(dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The user's own copy of the passwords: nobody else needs to look into it.
+    MakePrivateFolder(dataDir);
     paths.DataFile = dataDir + QStringLiteral("data.db");  // a failed mkpath shows when it is made
     paths.CfgFile = paths.CfgDir + QStringLiteral("cfg.ini");
 }

@@ -17,6 +17,10 @@ struct AppPaths {
 
 // Fills the paths and creates the two folders (failures show up later, when writing).
 void InitPaths();
+// Makes a folder with any missing parents. The folder itself, when made here, is readable by
+// its owner only (0700), whatever the umask: it holds the user's data. An existing folder keeps
+// its mode. False when it could not be made.
+bool MakePrivateFolder(const QString& path);
 const AppPaths& Paths();
 
 // The current user's folder of the given kind ("Personal" = documents), ending in "/";

@@ -67,7 +67,7 @@ int RunQuillbox() {
     {
         // A session ending, kill or Ctrl+C closes the window as the user would: nothing typed
         // is lost.
-        TCloseOnSignals endSignals(mainForm.get());
+        TCloseOnSignals endSignals(mainForm.get(), [&] { return mainForm->CloseOnSignal(); });
         // Non-zero when the start sequence could not open the database.
         status = QCoreApplication::exec();
     }

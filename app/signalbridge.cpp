@@ -101,8 +101,10 @@ void TSignalBridge::readSignals() {
     }
 }
 
-TCloseOnSignals::TCloseOnSignals(QWidget* mainWindow)
-    : window_(mainWindow), bridge_(new TSignalBridge({SIGTERM, SIGINT, SIGHUP}, this)) {
+TCloseOnSignals::TCloseOnSignals(QWidget* mainWindow, std::function<bool()> closeWindow)
+    : window_(mainWindow),
+      close_(std::move(closeWindow)),
+      bridge_(new TSignalBridge({SIGTERM, SIGINT, SIGHUP}, this)) {
     connect(bridge_, &TSignalBridge::received, this, &TCloseOnSignals::closeWindow);
 }
 
@@ -112,7 +114,7 @@ void TCloseOnSignals::closeWindow(int /*signalNumber*/) {
     // From now on a repeated signal ends the program at once, even while the close below waits
     // on a save or on a box that nobody answers.
     bridge_->restoreHandlers();
-    if (window_ && !window_->close()) return;
+    if (window_ && !(close_ ? close_() : window_->close())) return;
     // Leaves every running loop, also that of an open modal box or of another top-level window,
     // which would otherwise keep the program alive after its main window has closed.
     QCoreApplication::exit(0);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVector>
 #include <csignal>
+#include <functional>
 #include <initializer_list>
 
 class QSocketNotifier;
@@ -54,12 +55,15 @@ private:
 class TCloseOnSignals : public QObject {
     Q_OBJECT
 public:
-    explicit TCloseOnSignals(QWidget* mainWindow);
+    // closeWindow, when given, closes the window in place of QWidget::close (a window that
+    // must know it is ending on a signal); it returns false when the window stayed open.
+    explicit TCloseOnSignals(QWidget* mainWindow, std::function<bool()> closeWindow = {});
     ~TCloseOnSignals() override;
 
 private:
     void closeWindow(int signalNumber);
 
     QPointer<QWidget> window_;
+    std::function<bool()> close_;
     TSignalBridge* bridge_;
 };

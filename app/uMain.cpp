@@ -19,6 +19,7 @@
 #include "app/locktriggers.h"
 #include "app/wndsettings.h"
 #include "controls/dbgrideh.h"
+#include "controls/modalprompt.h"
 #include "dal/dberror.h"
 #include "data/filekey.h"
 #include "data/uDataModule.h"
@@ -345,9 +346,55 @@ void TMainForm::SaveSettings() {
 bool TMainForm::FormClose() {
     SaveSettings();  // never throws: a settings file that cannot be written must not stop this
     if (!DM) return true;
-    // A failed save (another copy changed the same rows, a full disk) keeps every typed change
-    // in memory; the window stays open so the user can try again.
-    return RunReportingErrors([] { DM->CloseDatabase(); });
+    if (closingOnSignal_) {
+        // A failed save (another copy changed the same rows, a full disk) keeps every typed
+        // change in memory; the window stays open so the user can try again.
+        if (setPage_ && !setPage_->SavePendingEdits()) return false;
+        return RunReportingErrors([] { DM->CloseDatabase(); });
+    }
+    bool discard = false;
+    if (!SaveEditsOrConfirmDiscard(QStringLiteral("仍然关闭窗口吗？尚未保存的修改将会丢失。"),
+                                   &discard))
+        return false;
+    return RunReportingErrors([discard] {
+        if (discard)
+            DM->CloseDatabaseDiscarding();
+        else
+            DM->CloseDatabase();
+    });
+}
+
+bool TMainForm::SaveEditsOrConfirmDiscard(const QString& question, bool* discard) {
+    *discard = false;
+    if (!DM) return true;
+    QString failure;
+    if (setPage_ && !setPage_->SavePendingEdits()) {
+        // The settings page has told why (a name is missing).
+        failure = QStringLiteral("设置页上的修改未能保存。");
+    } else {
+        try {
+            DM->SaveData();
+            return true;
+        } catch (const std::exception& error) {
+            failure = ErrorText(error);
+        }
+    }
+    controls::PromptRequest request;
+    request.icon = QMessageBox::Warning;
+    request.caption = QStringLiteral("警告");
+    request.text = failure + QStringLiteral("\n\n") + question;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    if (controls::showPrompt(this, request) != QMessageBox::Yes) return false;
+    *discard = true;
+    return true;
+}
+
+bool TMainForm::CloseOnSignal() {
+    closingOnSignal_ = true;
+    const bool closed = close();
+    closingOnSignal_ = false;
+    return closed;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

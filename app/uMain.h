@@ -60,6 +60,14 @@ public:
     // What asks for the lock: idle time, the desktop's lock, Ctrl+L.
     TLockTriggers* lockTriggers() const { return lockTriggers_; }
     TLoginForm* loginForm() const;
+    // Writes everything the user typed: the settings grids' unsaved rows (with the checks of
+    // their "保存" buttons) and the shown accounts. When that fails the reason is shown with
+    // question (answer No by default): true when everything was saved, or when the user chose
+    // to go on without saving (*discard is then set; the changes are still in memory).
+    bool SaveEditsOrConfirmDiscard(const QString& question, bool* discard);
+    // Closes the window for a signal that ends the program: a failed save keeps the window open
+    // without asking (nobody may be there to answer), and the next signal ends the program.
+    bool CloseOnSignal();
 
     // Window bounds and grid layout from and to the settings file.
     void LoadSettings();
@@ -127,6 +135,7 @@ private:
     bool settingsLoaded_ = false;
     bool startFailed_ = false;
     int startStatus_ = -1;
+    bool closingOnSignal_ = false;
     // Dragging by the top strip where the window system cannot move the window itself.
     bool dragging_ = false;
     QPoint dragOffset_;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/paths.h"
 #include "controls/columnlayout.h"
 #include "controls/modalprompt.h"
 #include "ini/inifile.h"
@@ -123,7 +124,7 @@ bool WindowSettings::save() const noexcept {
         }
         if (grid_) writeGrid(file, *grid_);
         // The folder is made at start; make it again in case it went away since.
-        QDir().mkpath(QFileInfo(path_).absolutePath());
+        MakePrivateFolder(QFileInfo(path_).absolutePath());
         if (!path_.isEmpty() && file.save(path_)) return true;
     } catch (...) {
         // Reported below like any other failed write.

@@ -1,8 +1,14 @@
 #include "data/uDataModule.h"
 
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 
 #include "dal/dberror.h"
 #include "data/dbfunc.h"
@@ -172,7 +178,10 @@ void TDM::defineFields() {
     createdate.displayFormat = QStringLiteral("YYYY-MM-DD");
     qracctinfo->defineField(createdate);
     qracctinfo->defineField(fieldDef(QStringLiteral("userid"), QString(), 0, 50));
-    qracctinfo->defineField(fieldDef(QStringLiteral("recno")));
+    // The list position, renumbered by every save: never the user's data, never a conflict.
+    dal::FieldDef acctRecno = fieldDef(QStringLiteral("recno"));
+    acctRecno.derived = true;
+    qracctinfo->defineField(acctRecno);
 
     qruser->defineField(keyField(QStringLiteral("id")));
     qruser->defineField(fieldDef(QStringLiteral("username"), QStringLiteral("用户"), 10, 50));
@@ -191,7 +200,9 @@ void TDM::defineFields() {
 
     qraccttype->defineField(keyField(QStringLiteral("ID")));
     qraccttype->defineField(fieldDef(QStringLiteral("groupkey"), QString(), 0, 50));
-    qraccttype->defineField(fieldDef(QStringLiteral("groupcode"), QStringLiteral("分类"), 20, 250));
+    // An account files its category in accttype, which holds 50 characters: a longer name could
+    // never be used.
+    qraccttype->defineField(fieldDef(QStringLiteral("groupcode"), QStringLiteral("分类"), 20, 50));
     qraccttype->defineField(fieldDef(QStringLiteral("groupvalue"), QString(), 0, 50));
     qraccttype->defineField(fieldDef(QStringLiteral("status")));
     qraccttype->defineField(fieldDef(QStringLiteral("itemkey"), QString(), 0, 30));
@@ -245,6 +256,7 @@ void TDM::OpenDatabase(const QString& fileName) {
     dbFunc_->SetKey(fileKey_);
     attachHandlers();
     try {
+        RemoveCreationLeftovers(fileName);
         const QFileInfo info(fileName);
         if (info.exists()) {
             // The engine would take an empty file for a new database and write into it; it is
@@ -252,7 +264,13 @@ void TDM::OpenDatabase(const QString& fileName) {
             if (info.isFile() && info.size() == 0)
                 throw dal::DbError(QStringLiteral("数据库文件为空，无法打开：%1")
                                        .arg(QDir::toNativeSeparators(fileName)));
+            // Every save would fail on a file that cannot be written: refuse it now, untouched.
+            requireWritable(fileName);
             dbFunc_->Connect(fileName, kDbVersion);
+            if (conn->isReadOnly())
+                throw dal::DbError(
+                    QStringLiteral("数据库文件只能读取，不能写入（只读的文件或磁盘）：%1")
+                        .arg(QDir::toNativeSeparators(fileName)));
             removeStaleCopies(fileName);
             UpgradeDatabase();
         } else {
@@ -269,13 +287,47 @@ void TDM::OpenDatabase(const QString& fileName) {
     }
 }
 
+void TDM::requireWritable(const QString& fileName) {
+    // The folder too: the engine writes its journal beside the file.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    for (const QString& path : {fileName, folder}) {
+        if (::access(QFile::encodeName(path).constData(), W_OK) == 0) continue;
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        throw dal::DbError(QStringLiteral("%1不可写入，无法保存修改：%2（%3）")
+                               .arg(path == folder ? QStringLiteral("数据库文件所在的文件夹")
+                                                   : QStringLiteral("数据库文件"),
+                                    QDir::toNativeSeparators(fileName), reason));
+    }
+}
+
+QString TDM::CreationTempName(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+           NewGuidStr() + QStringLiteral(".new");
+}
+
+void TDM::RemoveCreationLeftovers(const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QRegularExpression own(QStringLiteral("^\\.") +
+                                 QRegularExpression::escape(info.fileName()) +
+                                 QStringLiteral("\\.[0-9A-F]{32}\\.new(-journal)?$"));
+    const QDir folder(info.absolutePath());
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-kLeftoverAgeSeconds);
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        // Another copy starting at this moment may be making its file: only a file that
+        // has not been written for a while is a leftover.
+        if (own.match(entry.fileName()).hasMatch() && entry.lastModified() < settled)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
 // A new file is built under a temporary name in the same folder and renamed into place only once
 // it holds its schema and default rows, so an interrupted or failed creation never leaves a
 // half-made data.db that a later start would take for a valid database.
 void TDM::createFile(const QString& fileName) {
     const QFileInfo info(fileName);
-    const QString tmp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QLatin1Char('.') + NewGuidStr() + QStringLiteral(".new");
+    const QString tmp = CreationTempName(fileName);
     if (!dbFunc_->CreateDatabase(tmp)) {
         // Nothing could be created. Without a folder that is the whole story; otherwise
         // connecting to the real name reports why (or opens the file another running copy has
@@ -310,6 +362,17 @@ void TDM::createFile(const QString& fileName) {
 void TDM::CloseDatabase() {
     if (!dbFunc_) return;
     SaveData();
+    closeConnection();
+}
+
+void TDM::CloseDatabaseDiscarding() {
+    if (!dbFunc_) return;
+    for (dal::Query* query : {qracctinfo, qruser, qraccttype})
+        if (query->isOpen()) query->cancel();
+    closeConnection();
+}
+
+void TDM::closeConnection() {
     qracctinfo->beforeClose = nullptr;
     qracctinfo->close();
     qruser->close();
@@ -418,7 +481,8 @@ void TDM::QueryAccounts(const QString& category, const QString& searchText) {
     helper().OpenQuery(
         *qracctinfo,
         QStringLiteral("select * from acctinfo where %1 order by recno").arg(condition), params);
-    if (allCategories)
+    // A category name longer than an account can hold (from an older file) presets nothing.
+    if (allCategories || !FitsField(qracctinfo, QStringLiteral("accttype"), category))
         AppendRows(qracctinfo, 10, QString());
     else
         AppendRows(qracctinfo, 10, category, QStringLiteral("accttype"));
@@ -438,12 +502,46 @@ void TDM::AppendRows(dal::Query* query, int count, const QString& value, const Q
         query->first();
 }
 
+bool TDM::FitsField(const dal::Query* query, const QString& fieldName, const QString& value) {
+    const int index = query->fieldIndex(fieldName);
+    if (index < 0) return false;
+    const int size = query->field(index).size;
+    return size <= 0 || value.size() <= size;
+}
+
 void TDM::DeleteRecord(dal::Query* query) {
     if (query && query->isOpen() && !query->isEmpty()) query->remove();
 }
 
 void TDM::SaveAccounts() {
-    SaveRecords(qracctinfo, QStringLiteral("acctuser"));
+    try {
+        SaveRecords(qracctinfo, QStringLiteral("acctuser"));
+    } catch (const dal::ConflictError& error) {
+        throw dal::ConflictError(AccountConflictText(error), error.rows());
+    }
+}
+
+QString TDM::AccountConflictText(const dal::ConflictError& error) const {
+    if (error.rows().isEmpty()) return error.message();
+    const int name = qracctinfo->fieldIndex(QStringLiteral("acctname"));
+    const int user = qracctinfo->fieldIndex(QStringLiteral("acctuser"));
+    QStringList accounts;
+    for (const QVector<QVariant>& row : error.rows())
+        accounts << QStringLiteral("  名称：%1    用户：%2")
+                        .arg(row.value(name).toString(), row.value(user).toString());
+    return QStringLiteral(
+               "保存失败：下列帐户已被其他用户或程序修改或删除：\n%1\n"
+               "您的修改仍然保留，但尚未写入数据库。")
+        .arg(accounts.join(QLatin1Char('\n')));
+}
+
+void TDM::DiscardAccountChanges() {
+    if (!qracctinfo->isOpen()) return;
+    // Closing without the save of qracctinfoBeforeClose drops the edit and the cached changes.
+    qracctinfo->cancel();
+    qracctinfo->beforeClose = nullptr;
+    qracctinfo->close();
+    attachHandlers();
 }
 
 void TDM::SaveData() {
@@ -452,6 +550,7 @@ void TDM::SaveData() {
 
 void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
     if (!query->isOpen()) return;
+    query->updateRecord();  // the text of an open cell editor first
     const bool editing =
         query->state() == dal::DataSetState::Edit || query->state() == dal::DataSetState::Insert;
     // Deletions are written even when no row is left to show.

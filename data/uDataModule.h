@@ -12,6 +12,9 @@
 #include "security/passwordhealth.h"
 
 class TDBFunc;
+namespace dal {
+class ConflictError;
+}
 
 // The data module: the one connection to the database file, the queries through which the
 // windows see it, the logged-in user and the show-passwords flag. Every statement of the program
@@ -28,6 +31,9 @@ public:
     void OpenDatabase(const QString& fileName);
     // Saves the shown accounts and closes the connection; nothing happens if never opened.
     void CloseDatabase();
+    // Closes the connection without saving: every unsaved change of every list is dropped.
+    // The way out after a save failed and the user chose to end anyway.
+    void CloseDatabaseDiscarding();
 
     // The key OpenDatabase opens an existing file with: the built-in key unless set (a key made
     // from the file's passphrase, see data/filekey.h).
@@ -51,8 +57,15 @@ public:
     void AppendRows(dal::Query* query, int count, const QString& value,
                     const QString& fieldName = QString());
     void DeleteRecord(dal::Query* query);
+    // Whether the open query's field can hold the text (its size allows it).
+    static bool FitsField(const dal::Query* query, const QString& fieldName, const QString& value);
 
+    // A conflict with another running copy is thrown as a dal::ConflictError whose message
+    // names the accounts concerned.
     void SaveAccounts();
+    // Drops the shown list with its unsaved changes, without saving; QueryAccounts then reads
+    // it again from the file. The way out after a conflict the user does not want to resolve.
+    void DiscardAccountChanges();
     void SaveData();
     // Numbers the rows whose `keyField` is not empty 1, 2, 3 ... in list order and writes the
     // cached changes in one batch.
@@ -66,6 +79,14 @@ public:
     void AddCategory(const QString& name);
     void AddUser(const QString& userName, const QString& password, int remember);
     std::unique_ptr<dal::Query> NewQuery();
+
+    // The hidden name under which a new file is built before it is renamed into place.
+    static QString CreationTempName(const QString& fileName);
+    // Removes what an interrupted creation of fileName left in its folder: files with the
+    // temporary name of CreationTempName (and their journals) not written for a minute. Nothing
+    // else is touched.
+    static void RemoveCreationLeftovers(const QString& fileName);
+    static constexpr int kLeftoverAgeSeconds = 60;
 
     void CreateDefaultData();
     void UpgradeDatabase();
@@ -103,6 +124,9 @@ private:
     void attachHandlers();
     void createFile(const QString& fileName);
     TDBFunc& helper() const;  // throws dal::DbError before OpenDatabase
+    void closeConnection();
+    static void requireWritable(const QString& path);  // throws dal::DbError with the reason
+    QString AccountConflictText(const dal::ConflictError& error) const;
 
     void removeStaleCopies(const QString& fileName) const;
 

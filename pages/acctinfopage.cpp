@@ -15,6 +15,8 @@
 #include <QUrl>
 
 #include "controls/dbgrideh.h"
+#include "controls/modalprompt.h"
+#include "dal/dberror.h"
 #include "dal/query.h"
 #include "data/uDataModule.h"
 #include "forms/clipboardguard.h"
@@ -369,8 +371,7 @@ void TAcctInfoPage::listaccttypeClick() {
     if (!DM || !item) return;
     clickHandled_ = true;
     const QString category = item->text();
-    const bool ok = RunReportingErrors([&] { DM->QueryAccounts(category, QString()); });
-    if (ok) {
+    if (loadAccounts(category)) {
         shownCategory_ = category;
         // The search goes on over the newly loaded list.
         applySearch();
@@ -380,7 +381,42 @@ void TAcctInfoPage::listaccttypeClick() {
     // changes): the list points at it again.
     const QList<QListWidgetItem*> shown =
         ui->listaccttype->findItems(shownCategory_, Qt::MatchExactly);
-    if (!shown.isEmpty()) selectCategoryRow(ui->listaccttype->row(shown.first()));
+    if (shown.isEmpty()) return;
+    const int row = ui->listaccttype->row(shown.first());
+    selectCategoryRow(row);
+    // A mouse press that chose the entry selects it once this handler returns: point back again
+    // after it.
+    QTimer::singleShot(0, this, [this, row] { selectCategoryRow(row); });
+}
+
+bool TAcctInfoPage::loadAccounts(const QString& category) {
+    try {
+        DM->QueryAccounts(category, QString());
+        return true;
+    } catch (const dal::ConflictError& error) {
+        if (!AskToReloadAfterConflict(this, error.message())) return false;
+    } catch (const std::exception& error) {
+        ShowErrorReport(error);
+        return false;
+    }
+    return RunReportingErrors([&] {
+        DM->DiscardAccountChanges();
+        DM->QueryAccounts(category, QString());
+    });
+}
+
+bool TAcctInfoPage::AskToReloadAfterConflict(QWidget* parent, const QString& message) {
+    controls::PromptRequest request;
+    request.icon = QMessageBox::Warning;
+    request.caption = QStringLiteral("警告");
+    request.text = message + QStringLiteral(
+                                 "\n\n“继续编辑”保留您的修改，可以改正后再保存；"
+                                 "“重新读取”放弃这个列表中尚未保存的修改，从文件重新读取。");
+    request.buttons = QMessageBox::Cancel | QMessageBox::Discard;
+    request.defaultButton = QMessageBox::Cancel;
+    request.buttonTexts = {{QMessageBox::Cancel, QStringLiteral("继续编辑")},
+                           {QMessageBox::Discard, QStringLiteral("重新读取")}};
+    return controls::showPrompt(parent, request) == QMessageBox::Discard;
 }
 
 void TAcctInfoPage::importAccounts() {
@@ -417,7 +453,12 @@ void TAcctInfoPage::RzBitBtn6Click() {
     if (!DM || !item) return;
     const QString category = item->text();
     RunReportingErrors([&] {
-        if (DM->qracctinfo->isOpen()) DM->AppendRows(DM->qracctinfo, 1, category, kTypeField);
+        if (!DM->qracctinfo->isOpen()) return;
+        // A category name from an older file that no account can hold presets nothing.
+        if (TDM::FitsField(DM->qracctinfo, kTypeField, category))
+            DM->AppendRows(DM->qracctinfo, 1, category, kTypeField);
+        else
+            DM->AppendRows(DM->qracctinfo, 1, QString());
     });
 }
 

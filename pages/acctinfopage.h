@@ -63,6 +63,10 @@ public:
 
     // The pseudo-category that lists the accounts of every category.
     static QString AllCategories();
+    // After a save refused by a conflict with another running copy: shows the message and asks
+    // whether to keep editing (the default) or to reload the list, dropping its unsaved
+    // changes. True for reloading.
+    static bool AskToReloadAfterConflict(QWidget* parent, const QString& message);
 
     // The search box above the grid; typing in it shows only the matching accounts.
     QLineEdit* searchBox() const;
@@ -104,6 +108,8 @@ protected:
 
 private:
     void bindData();
+    // Saves the shown list and loads the category's; on a conflict offers the way out.
+    bool loadAccounts(const QString& category);
     void selectCategoryRow(int row);
     void showPasswordCaption();
     void updateStatus();

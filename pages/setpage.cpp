@@ -40,17 +40,21 @@ bool isEditing(const dal::Query* query) {
                                query->state() == dal::DataSetState::Insert);
 }
 
-// Posts the current row unless the named field is empty (blanks count as a name).
-void postNamedRow(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
+// Posts the current row unless the named field is empty (blanks count as a name). False when
+// the row is left unsaved.
+bool postNamedRow(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
                   const QString& emptyWarning) {
     finishCellEdit(grid);
-    if (!isEditing(query)) return;
+    if (!isEditing(query)) return true;
     if (query->value(nameField).toString().isEmpty()) {
         ShowWarnMsg(emptyWarning);
-        return;
+        return false;
     }
-    RunReportingErrors([query] { query->post(); });
+    return RunReportingErrors([query] { query->post(); });
 }
+
+const QString kEmptyUserName = QStringLiteral("用户名不能为空！");
+const QString kEmptyCategory = QStringLiteral("分类名称不能为空！");
 }  // namespace
 
 TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TSetPage>()) {
@@ -137,10 +141,25 @@ void TSetPage::removePassphrase() {
     if (changed) ShowTipMsg(QStringLiteral("数据文件口令已删除！"));
 }
 
+bool TSetPage::SavePendingEdits() {
+    if (!DM) return true;
+    const auto save = [](controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
+                         const QString& emptyWarning) {
+        finishCellEdit(grid);
+        // A row opened for editing but left as it was needs no name check.
+        if (isEditing(query) && !query->isModified()) query->cancel();
+        return postNamedRow(grid, query, nameField, emptyWarning);
+    };
+    return save(ui->DBGridEh1, DM->qruser, kUserNameField, kEmptyUserName) &&
+           save(ui->DBGridEh2, DM->qraccttype, kCategoryNameField, kEmptyCategory);
+}
+
 void TSetPage::EnterPage() {
     if (!DM) return;
     bindData();
     showPassphraseState();
+    // Re-reading the categories would drop a row still being typed.
+    if (!SavePendingEdits()) return;
     RunReportingErrors([] {
         // The users list is the one the login form opened; it is opened here only if it never
         // was, and never re-read.
@@ -157,7 +176,7 @@ void TSetPage::RzBitBtn8Click() {
 
 void TSetPage::RzBitBtn7Click() {
     if (!DM) return;
-    postNamedRow(ui->DBGridEh1, DM->qruser, kUserNameField, QStringLiteral("用户名不能为空！"));
+    postNamedRow(ui->DBGridEh1, DM->qruser, kUserNameField, kEmptyUserName);
 }
 
 void TSetPage::RzBitBtn2Click() {
@@ -208,8 +227,7 @@ void TSetPage::RzBitBtn11Click() {
 
 void TSetPage::RzBitBtn10Click() {
     if (!DM) return;
-    postNamedRow(ui->DBGridEh2, DM->qraccttype, kCategoryNameField,
-                 QStringLiteral("分类名称不能为空！"));
+    postNamedRow(ui->DBGridEh2, DM->qraccttype, kCategoryNameField, kEmptyCategory);
 }
 
 void TSetPage::RzBitBtn9Click() {

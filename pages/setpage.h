@@ -23,6 +23,10 @@ public:
 
     // Run by the main window whenever this page becomes or stays the active page.
     void EnterPage();
+    // Writes the rows of both grids that are still being edited, with the checks of the "保存"
+    // buttons (the text of an open cell editor included). A refusal is shown and the row left
+    // as it is; true when nothing is left unsaved.
+    bool SavePendingEdits();
 
     controls::DBGridEh* usersGrid() const;       // DBGridEh1
     controls::DBGridEh* categoriesGrid() const;  // DBGridEh2

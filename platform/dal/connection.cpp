@@ -134,7 +134,15 @@ void Connection::createDatabase(const QString& path, const QByteArray& key) {
     // NewOnly creates the file atomically and fails when anything is already there, so an
     // existing file can never be overwritten.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // The file is its owner's alone from the start, whatever the umask (SQLite gives its
+    // journal the same mode): the key is built into the program.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly) ||
+        !file.setPermissions(ownerOnly)) {
+        if (file.isOpen()) {
+            file.close();
+            QFile::remove(path);
+        }
         if (QFileInfo::exists(path))
             throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：") + path);
         throw DbError(QStringLiteral("无法创建数据库文件：") + path + QStringLiteral("（") +
@@ -238,6 +246,10 @@ void Connection::rekey(const QByteArray& newKey) {
 
 bool Connection::isOpen() const {
     return db_ != nullptr;
+}
+
+bool Connection::isReadOnly() const {
+    return db_ && sqlite3_db_readonly(db_, "main") == 1;
 }
 
 QString Connection::path() const {

@@ -25,6 +25,8 @@ public:
 
     void close();
     bool isOpen() const;
+    // True when the engine could open the file for reading only (a read-only file or mount).
+    bool isReadOnly() const;
     QString path() const;
 
     // Encrypts the whole file again with newKey, safely against a crash or a kill: the data is

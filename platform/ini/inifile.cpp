@@ -150,11 +150,14 @@ QByteArray IniFile::serialize() const {
 }
 
 bool IniFile::save(const QString& path, QString* error) const {
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
+    // A new file is its owner's alone, whatever the umask; an existing one keeps its mode.
+    if (isNew) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray data = serialize();
     if (file.write(data) != data.size()) {
         if (error) *error = file.errorString();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 
 #include "app/delayproc.h"
 #include "app/uMain.h"
+#include "controls/dbgrideh.h"
 #include "dal/connection.h"
 #include "dal/query.h"
 #include "data/dbkey.h"
@@ -37,6 +39,7 @@
 #include "ini/inifile.h"
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
+#include "pages/setpage.h"
 #include "support/prompts.h"
 #include "support/templatedatabase.h"
 
@@ -391,10 +394,15 @@ TEST_F(MainWindowTest, AFailedSaveOnCloseKeepsTheWindowOpenAndTheTypedChanges) {
     ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
               1);
 
+    // The reason, and whether to close anyway: No, the default, keeps the window open.
+    prompts.queueAnswer(QMessageBox::No);
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(prompts.count(), 1);
-    EXPECT_EQ(prompts.shown()[0].caption, "错误");
+    EXPECT_EQ(prompts.shown()[0].caption, "警告");
+    EXPECT_TRUE(prompts.shown()[0].text.contains("carol")) << prompts.shown()[0].text.toStdString();
+    EXPECT_EQ(prompts.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(prompts.shown()[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(grid.shown(0, "acctuser"), "carol");
     EXPECT_NE(dm->DBFunc(), nullptr) << "the database stays open";
     EXPECT_TRUE(QFile::exists(files.CfgFile)) << "the settings were still written";
@@ -409,6 +417,40 @@ TEST_F(MainWindowTest, AFailedSaveOnCloseKeepsTheWindowOpenAndTheTypedChanges) {
     ASSERT_EQ(stored.recordCount(), 1);
     EXPECT_EQ(stored.value(0, 0).toString(), "carol");
     EXPECT_EQ(prompts.count(), 1);
+}
+
+TEST_F(MainWindowTest, AfterAFailedSaveTheUserMayCloseAnywayWithoutSaving) {
+    startAndLogIn();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    pagetest::GridDriver grid(form->acctPage()->grid());
+    grid.type(0, "acctname", "mail");
+    grid.type(0, "acctuser", "bob");
+    QCoreApplication::processEvents();
+    button("btnAcctInfo")->click();
+    grid.type(0, "acctuser", "carol");
+    QCoreApplication::processEvents();
+    dal::Connection other;
+    other.open(files.DataFile, DatabaseKey());
+    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
+              1);
+
+    // A signal keeps the rule of a failed save: the window stays, with what was typed.
+    EXPECT_FALSE(form->CloseOnSignal());
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown()[0].caption, "错误");
+    EXPECT_TRUE(form->isVisible());
+
+    prompts.queueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(prompts.count(), 2);
+    EXPECT_EQ(dm->DBFunc(), nullptr) << "the database is closed";
+    dal::Query stored(&other);
+    stored.setSql("select acctuser from acctinfo where acctname=?", {"mail"});
+    stored.open();
+    ASSERT_EQ(stored.recordCount(), 1);
+    EXPECT_EQ(stored.value(0, 0).toString(), "dave") << "the other copy's change stands";
 }
 
 TEST_F(MainWindowTest, DraggingTheTopStripMovesTheWindowButItsButtonsDoNot) {
@@ -500,6 +542,143 @@ TEST_F(MainWindowTest, TheAboutBoxComesFromF1OrTheWelcomePageAndNamesTheDataFile
         EXPECT_FALSE(form->IsLogin);
     }
     EXPECT_EQ(prompts.count(), 0);
+}
+
+// Every route that saves or reloads the accounts takes the text of a cell editor still open, as
+// if Return had been pressed: the page buttons, the window's close and the memo viewer take no
+// focus from the grid, so nothing else would hand it over.
+TEST_F(MainWindowTest, EveryRouteThatSavesTakesTheTextOfAnOpenCellEditor) {
+    struct Route {
+        const char* what;
+        std::function<void()> act;
+        bool closes;
+    };
+    const Route routes[] = {
+        {"the window closed (Alt+F4, the window manager)", [this] { form->close(); }, true},
+        {"a signal ends the program", [this] { form->CloseOnSignal(); }, true},
+        {"帐户 clicked again", [this] { QTest::mouseClick(button("btnAcctInfo"), Qt::LeftButton); },
+         false},
+        {"the memo viewer opened and closed over the editor",
+         [this] {
+             pagetest::MemoWatcher memo;
+             controls::DBGridEh* grid = form->acctPage()->grid();
+             QHeaderView* titles = grid->horizontalHeader();
+             const int x = titles->sectionViewportPosition(grid->modelColumnOf("note")) + 5;
+             QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+             ASSERT_EQ(memo.opened, 1);
+             // The row was posted with what the editor held when the viewer opened.
+             EXPECT_EQ(dm->qracctinfo->state(), dal::DataSetState::Browse);
+             EXPECT_EQ(dm->qracctinfo->value("acctuser").toString(), "alice");
+             form->close();
+         },
+         true},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        QFile::remove(files.DataFile);
+        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
+        startAndLogIn();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        controls::DBGridEh* view = form->acctPage()->grid();
+        pagetest::GridDriver grid(view);
+        // "bank", Tab, "alice" in 用户, and the caret stays there.
+        grid.focusCell(0, "acctname");
+        pagetest::typeText(view, "b");
+        ASSERT_NE(grid.lineEditor(), nullptr);
+        pagetest::typeText(grid.lineEditor(), "ank");
+        QTest::keyClick(grid.lineEditor(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_NE(grid.lineEditor(), nullptr) << "Tab opens the 用户 cell";
+        pagetest::typeText(grid.lineEditor(), "alice");
+
+        route.act();
+        if (route.closes) EXPECT_FALSE(form->isVisible());
+        dal::Connection other;
+        other.open(files.DataFile, DatabaseKey());
+        dal::Query stored(&other);
+        stored.setSql("select acctname, acctuser from acctinfo");
+        stored.open();
+        ASSERT_EQ(stored.recordCount(), 1);
+        EXPECT_EQ(stored.value(0, 0).toString(), "bank");
+        EXPECT_EQ(stored.value(0, 1).toString(), "alice");
+        stored.close();
+        form.reset();
+        dm = std::make_unique<TDM>();
+        DM = dm.get();
+    }
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+// Rows of the settings grids still being typed are written with the checks of "保存" when the
+// page is entered again and when the window closes; a refused one keeps the page as it is.
+TEST_F(MainWindowTest, SettingsEditsAreSavedOnReentryAndCloseOrKeptWithAWarning) {
+    startAndLogIn();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::mouseClick(button("btnSet"), Qt::LeftButton);
+    controls::DBGridEh* catView = form->setPage()->categoriesGrid();
+    controls::DBGridEh* userView = form->setPage()->usersGrid();
+    pagetest::GridDriver categories(catView);
+    pagetest::GridDriver users(userView);
+    dal::Connection other;
+    other.open(files.DataFile, DatabaseKey());
+    const auto column = [&](const QString& sql) {
+        dal::Query q(&other);
+        q.setSql(sql);
+        q.open();
+        QStringList values;
+        for (int row = 0; row < q.recordCount(); ++row) values << q.value(row, 0).toString();
+        return values;
+    };
+    const QString categorySql =
+        "select groupcode from syscfg where groupkey='ACCTTYPE' order by id";
+
+    // A category renamed, its editor still open: entering the page again keeps it.
+    categories.focusCell(0, "groupcode");
+    pagetest::typeText(catView, "x");
+    ASSERT_NE(categories.lineEditor(), nullptr);
+    pagetest::typeText(categories.lineEditor(), "yz");
+    QTest::mouseClick(button("btnSet"), Qt::LeftButton);
+    EXPECT_EQ(column(categorySql).value(0), "xyz");
+    EXPECT_EQ(categories.shown(0, "groupcode"), "xyz");
+    EXPECT_EQ(prompts.count(), 0);
+
+    // An emptied name is refused: the warning, and the row stays as typed, not re-read.
+    categories.startEdit(0, "groupcode");
+    ASSERT_NE(categories.lineEditor(), nullptr);
+    categories.lineEditor()->selectAll();
+    QTest::keyClick(categories.lineEditor(), Qt::Key_Delete);
+    QTest::mouseClick(button("btnSet"), Qt::LeftButton);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown()[0].text, "分类名称不能为空！");
+    EXPECT_EQ(dm->qraccttype->state(), dal::DataSetState::Edit);
+    EXPECT_EQ(categories.shown(0, "groupcode"), "");
+    EXPECT_EQ(column(categorySql).value(0), "xyz");
+
+    // Closing asks; No keeps the window and the row.
+    prompts.clear();
+    prompts.queueAnswer(QMessageBox::Ok);
+    prompts.queueAnswer(QMessageBox::No);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(prompts.count(), 2);
+    EXPECT_EQ(prompts.shown()[1].defaultButton, QMessageBox::No);
+    EXPECT_EQ(dm->qraccttype->state(), dal::DataSetState::Edit);
+
+    // Named again, and a user renamed with the editor open: closing writes both.
+    categories.startEdit(0, "groupcode");
+    pagetest::typeText(categories.lineEditor(), "mail");
+    categories.pressReturn();
+    users.focusCell(0, "username");
+    pagetest::typeText(userView, "r");
+    ASSERT_NE(users.lineEditor(), nullptr);
+    pagetest::typeText(users.lineEditor(), "oot");
+    prompts.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(column(categorySql).value(0), "mail");
+    EXPECT_EQ(column("select username from userinfo"), QStringList{"root"});
 }
 
 }  // namespace

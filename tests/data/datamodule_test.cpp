@@ -477,7 +477,7 @@ TEST_F(DataModuleTest, QueriesCarryTheirFieldSettings) {
         EXPECT_EQ(f.label, c.label) << c.field;
         EXPECT_EQ(f.displayWidth, c.width) << c.field;
     }
-    EXPECT_EQ(dm.qraccttype->field(dm.qraccttype->fieldIndex("groupcode")).size, 250);
+    EXPECT_EQ(dm.qraccttype->field(dm.qraccttype->fieldIndex("groupcode")).size, 50);
     EXPECT_EQ(dm.qracctinfo->field(dm.qracctinfo->fieldIndex("acctname")).size, 50);
     EXPECT_EQ(dm.qracctinfo->field(dm.qracctinfo->fieldIndex("createdate")).displayFormat,
               "YYYY-MM-DD");

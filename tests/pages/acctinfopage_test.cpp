@@ -1,5 +1,7 @@
 // The accounts page driven with real clicks and typing over a fresh database.
+#include <QClipboard>
 #include <QSplitter>
+#include <functional>
 
 #include "acctpagefixture.h"
 #include "app/wndsettings.h"
@@ -159,10 +161,12 @@ TEST_F(AcctPageTest, PasswordButtonTogglesTheCaptionAndTheMask) {
         EXPECT_EQ(g().shown(1, "acctpwd"), QString()) << "an empty password stays empty";
     }
 
-    // Hidden, the editor shows the mask too: a password can be retyped but not read.
+    // Hidden, the editor opens empty with the mask as its hint: a password can be retyped but
+    // not read.
     g().startEdit(0, "acctpwd");
     ASSERT_NE(g().lineEditor(), nullptr);
-    EXPECT_EQ(g().lineEditor()->text(), QStringLiteral("***"));
+    EXPECT_EQ(g().lineEditor()->text(), QString());
+    EXPECT_EQ(g().lineEditor()->placeholderText(), QStringLiteral("***"));
     QTest::keyClick(g().lineEditor(), Qt::Key_Escape);
     g().type(0, "acctpwd", "fresh");
     g().click(1, "acctname");
@@ -270,8 +274,13 @@ TEST_F(AcctPageTest, AFailedSaveIsReportedAndTheListStaysAsItWas) {
 
     clickListEntry(list(), kPhone);
     ASSERT_EQ(prompts.count(), 1);
-    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("错误"));
-    EXPECT_FALSE(prompts.shown()[0].text.isEmpty());
+    // The conflict names the account and offers a way out; keeping on editing is the default.
+    const controls::PromptRequest& box = prompts.shown()[0];
+    EXPECT_EQ(box.caption, QStringLiteral("警告"));
+    EXPECT_TRUE(box.text.contains("mine")) << box.text.toStdString();
+    EXPECT_EQ(box.defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(box.buttonTexts.value(QMessageBox::Cancel), QStringLiteral("继续编辑"));
+    EXPECT_EQ(box.buttonTexts.value(QMessageBox::Discard), QStringLiteral("重新读取"));
     EXPECT_EQ(selectedCategory(), kMail);
     EXPECT_EQ(g().columnText("acctname"), QStringList({"mine", "b"}) + blanks(10));
     EXPECT_TRUE(DM->qracctinfo->hasCachedChanges());
@@ -286,6 +295,133 @@ TEST_F(AcctPageTest, AFailedSaveIsReportedAndTheListStaysAsItWas) {
     EXPECT_EQ(selectedCategory(), kPhone);
     EXPECT_EQ(db.column("select acctname from acctinfo order by recno"),
               QStringList({"mine", "b"}));
+}
+
+// With passwords hidden a stored password can be replaced but never edited, cut or copied
+// through its mask: no key, mouse or clipboard gesture stores text built from "***".
+TEST_F(AcctPageTest, AHiddenPasswordIsReplacedButNeverEditedThroughItsMask) {
+    store({{kMail, "a", "u1", "secret"}});
+    QClipboard* clipboard = QApplication::clipboard();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString storedA;         // the password of "a" afterwards
+        QString clipboardAfter;  // what the clipboard holds afterwards
+        int warnings;
+    };
+    const auto key = [this](QKeySequence::StandardKey k) {
+        const QKeySequence seq(k);
+        QTest::keyClick(page->grid(), seq[0].key(), seq[0].keyboardModifiers());
+    };
+    const QList<Case> cases = {
+        {"F2, End, x, Return: what is typed replaces it",
+         [&] {
+             g().startEdit(0, "acctpwd");
+             QTest::keyClick(g().lineEditor(), Qt::Key_End);
+             typeText(g().lineEditor(), "x");
+             g().pressReturn();
+         },
+         "x", "before", 0},
+        {"F2 and Return with nothing typed keeps it",
+         [&] {
+             g().startEdit(0, "acctpwd");
+             g().pressReturn();
+         },
+         "secret", "before", 0},
+        {"F2, then another cell clicked keeps it",
+         [&] {
+             g().startEdit(0, "acctpwd");
+             g().click(0, "acctname");
+         },
+         "secret", "before", 0},
+        {"Ctrl+X is refused",
+         [&] {
+             g().focusCell(0, "acctpwd");
+             key(QKeySequence::Cut);
+         },
+         "secret", "before", 1},
+        {"Ctrl+C copies nothing of it",
+         [&] {
+             g().focusCell(0, "acctpwd");
+             key(QKeySequence::Copy);
+         },
+         "secret", "\n", 0},
+        {"a row copied while hidden pasted over it keeps it",
+         [&] {
+             clipboard->setText("a\tu1\t***");
+             g().focusCell(0, "acctname");
+             key(QKeySequence::Paste);
+         },
+         "secret", "a\tu1\t***", 0},
+        {"the mask pasted into a new row stores nothing",
+         [&] {
+             clipboard->setText("n\tu2\t***");
+             g().focusCell(1, "acctname");
+             key(QKeySequence::Paste);
+         },
+         "secret", "n\tu2\t***", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.otherCopy().execute("delete from acctinfo where acctname<>'a'");
+        db.otherCopy().execute("update acctinfo set acctpwd='secret' where acctname='a'");
+        page->EnterPage();
+        ASSERT_EQ(g().shown(0, "acctpwd"), "***");
+        clipboard->setText("before");
+        prompts.clear();
+        c.act();
+        g().click(2, "acctname");  // leaves the row
+        page->EnterPage();         // saves
+        EXPECT_EQ(db.column("select acctpwd from acctinfo where acctname='a'"),
+                  QStringList{c.storedA});
+        EXPECT_EQ(db.column("select acctpwd from acctinfo where acctname<>'a'").filter("*"),
+                  QStringList());
+        EXPECT_EQ(clipboard->text(), c.clipboardAfter);
+        EXPECT_EQ(prompts.count(), c.warnings);
+    }
+}
+
+// After a conflict the user may give up this list's changes: the list is read again from the
+// file and the page goes where it was asked to.
+TEST_F(AcctPageTest, AfterAConflictReloadingDropsOnlyThisListsChanges) {
+    store({{kMail, "a", "u1"}, {kMail, "b", "u2"}, {kPhone, "p", "u3"}});
+    g().type(0, "acctname", "mine");
+    g().click(1, "acctname");
+    db.otherCopy().execute(
+        QStringLiteral("update acctinfo set acctname='theirs' where acctname='a'"));
+
+    prompts.queueAnswer(QMessageBox::Discard);
+    clickListEntry(list(), kPhone);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(selectedCategory(), kPhone);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"p"}) + blanks(10));
+    EXPECT_EQ(db.column("select acctname from acctinfo order by id"),
+              QStringList({"theirs", "b", "p"}));
+    clickListEntry(list(), kMail);
+    EXPECT_EQ(g().columnText("acctname"), QStringList({"theirs", "b"}) + blanks(10));
+    EXPECT_EQ(prompts.count(), 1);
+}
+
+// A file from before category names were limited may hold one longer than an account can
+// carry: its list still opens, and its blank rows are not preset to what could not be stored.
+TEST_F(AcctPageTest, ACategoryNameLongerThanAnAccountHoldsStillWorks) {
+    const QString longName(60, QChar(u'长'));
+    db.otherCopy().execute(
+        QStringLiteral("insert into syscfg (groupkey, groupcode, groupvalue) values (?, ?, '')"),
+        {QStringLiteral("ACCTTYPE"), longName});
+    store({{kMail, "a", "u1"}});
+    clickListEntry(list(), longName);
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(selectedCategory(), longName);
+    EXPECT_EQ(g().columnText("accttype"), blanks(10));
+    click("RzBitBtn6");
+    EXPECT_EQ(g().rows(), 11);
+    g().type(0, "acctname", "n");
+    g().type(0, "acctuser", "u");
+    clickListEntry(list(), kMail);
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(selectedCategory(), kMail);
+    EXPECT_EQ(db.column("select acctname from acctinfo order by id"), QStringList({"a", "n"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings page driven with real clicks and typing over a fresh database.
 #include "pages/setpage.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -227,8 +228,17 @@ TEST_F(SetPageTest, PasswordCellIsMaskedAlsoForEditingAndKeptUnlessRetyped) {
     EXPECT_EQ(users().shown(0, "userpwd"), QStringLiteral("***"));
     users().startEdit(0, "userpwd");
     ASSERT_NE(users().lineEditor(), nullptr);
-    EXPECT_EQ(users().lineEditor()->text(), QStringLiteral("***"));
+    // Empty, with the mask as its hint: nothing can be built from the mask.
+    EXPECT_EQ(users().lineEditor()->text(), QString());
+    EXPECT_EQ(users().lineEditor()->placeholderText(), QStringLiteral("***"));
     users().pressReturn();  // left untouched
+    // The mask pasted, and a cut, leave the password as it is.
+    QApplication::clipboard()->setText("***");
+    QTest::keyClick(page->usersGrid(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(page->usersGrid(), Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(QApplication::clipboard()->text(), "***");
+    prompts.clear();
 
     users().type(0, "username", "root");
     click("RzBitBtn7");
@@ -237,6 +247,13 @@ TEST_F(SetPageTest, PasswordCellIsMaskedAlsoForEditingAndKeptUnlessRetyped) {
     users().type(0, "userpwd", "n3w");
     click("RzBitBtn7");
     EXPECT_EQ(storedUsers(), QStringList{"root/n3w"});
+    // F2, End and a key: the typed text replaces the password, never "***" plus it.
+    users().startEdit(0, "userpwd");
+    QTest::keyClick(users().lineEditor(), Qt::Key_End);
+    typeText(users().lineEditor(), "x");
+    users().pressReturn();
+    click("RzBitBtn7");
+    EXPECT_EQ(storedUsers(), QStringList{"root/x"});
     EXPECT_EQ(users().shown(0, "userpwd"), QStringLiteral("***"));
     EXPECT_EQ(prompts.count(), 0);
 }
@@ -300,6 +317,22 @@ TEST_F(SetPageTest, DoubleClickInTheSettingsGridsOpensNothing) {
         EXPECT_EQ(memo.opened, 0);
     }
     EXPECT_EQ(prompts.count(), 0);
+}
+
+// An account files its category by name in 50 characters, so a category name is no longer.
+TEST_F(SetPageTest, CategoryNamesAreLimitedToWhatAnAccountCanHold) {
+    const QString fifty(50, QChar(u'类'));
+    categories().type(0, "groupcode", fifty + "xyz");  // the editor takes 50
+    click("RzBitBtn10");
+    EXPECT_EQ(storedCategories().value(0), fifty);
+    EXPECT_EQ(prompts.count(), 0);
+
+    QApplication::clipboard()->setText(QString(60, QChar('x')));
+    categories().focusCell(1, "groupcode");
+    QTest::keyClick(page->categoriesGrid(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_TRUE(prompts.shown()[0].text.contains("50")) << prompts.shown()[0].text.toStdString();
+    EXPECT_EQ(storedCategories().value(1), kDefaultCategories[1]);
 }
 
 }  // namespace

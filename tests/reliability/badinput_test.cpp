@@ -245,7 +245,7 @@ TEST_F(BadInputTest, UserNamesPasswordsAndCategoryNamesInTheSettingsGrids) {
          "RzBitBtn11",
          "RzBitBtn10",
          {"groupcode"},
-         250,
+         50,  // what an account's category can hold
          "select groupcode from syscfg order by ID desc limit 1"},
     };
     const auto pressButton = [&](const char* name) {

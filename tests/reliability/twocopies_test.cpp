@@ -140,6 +140,32 @@ TEST_F(TwoCopiesTest, ConflictingSavesAreRefusedAndTheRestIsKept) {
          false,
          {"site-1:user-1:pwd-1", "site-2:user-2:pwd-2", "site-3:user-3:pwd-3",
           "new-A:ua:", "new-B:ub:"}},
+        {"each copy deletes another account: both renumber the rest, both are kept",
+         [](Copy& c) { c.remove("site-1"); },
+         [](Copy& c) { c.remove("site-2"); },
+         false,
+         {"site-3:user-3:pwd-3"}},
+        {"both copies delete the same account and renumber the rest alike",
+         [](Copy& c) { c.remove("site-1"); },
+         [](Copy& c) { c.remove("site-1"); },
+         false,
+         {"site-2:user-2:pwd-2", "site-3:user-3:pwd-3"}},
+        {"an account changed by one copy is not deleted unseen by the other",
+         [](Copy& c) { c.set("site-2", "acctpwd", "from A"); },
+         [](Copy& c) { c.remove("site-2"); },
+         true,
+         {"site-1:user-1:pwd-1", "site-2:user-2:from A", "site-3:user-3:pwd-3"},
+         "site-2",
+         "acctpwd",
+         ""},
+        {"an account deleted by one copy is renumbered by the other: the delete stands",
+         [](Copy& c) { c.remove("site-2"); },
+         [](Copy& c) {
+             c.remove("site-1");
+             c.add("new-B", "ub");
+         },
+         false,
+         {"site-3:user-3:pwd-3", "new-B:ub:"}},
     };
     const QString pristine = dir.filePath(QStringLiteral("pristine.db"));
     ASSERT_TRUE(QFile::copy(path, pristine));
@@ -162,10 +188,13 @@ TEST_F(TwoCopiesTest, ConflictingSavesAreRefusedAndTheRestIsKept) {
             b.dm.SaveAccounts();
             ADD_FAILURE() << "the conflicting save went through";
         } catch (const dal::ConflictError& error) {
-            // What the accounts page shows: it says what happened and that nothing is lost.
+            // What the accounts page shows: it says what happened, to which account, and that
+            // nothing is lost.
             EXPECT_TRUE(error.message().contains(QStringLiteral("已被其他用户或程序修改或删除")))
                 << error.message().toStdString();
             EXPECT_TRUE(error.message().contains(QStringLiteral("您的修改仍然保留")));
+            EXPECT_TRUE(error.message().contains(race.keptAccount))
+                << error.message().toStdString();
         }
         // All or nothing: B's batch wrote nothing, also not its harmless part.
         EXPECT_EQ(stored(), afterFirst);
@@ -179,6 +208,20 @@ TEST_F(TwoCopiesTest, ConflictingSavesAreRefusedAndTheRestIsKept) {
         EXPECT_EQ(b.dm.qracctinfo->recordCount(), rows);
         EXPECT_EQ(b.shown(race.keptAccount, race.keptField), race.keptValue);
         EXPECT_EQ(stored(), race.expected);
+        // Every retry is refused the same way; the way out reloads the list from the file,
+        // dropping only this list's unsaved changes, and the copy goes on working.
+        EXPECT_THROW(b.dm.SaveAccounts(), dal::ConflictError);
+        b.dm.DiscardAccountChanges();
+        b.dm.QueryAccounts(kMail, QString());
+        EXPECT_EQ(stored(), race.expected);
+        const QStringList fileRows = stored();
+        EXPECT_EQ(b.dm.qracctinfo->recordCount(), fileRows.size() + 10);
+        for (const QString& row : fileRows) {
+            const QStringList parts = row.split(':');
+            EXPECT_EQ(b.shown(parts[0], "acctpwd"), parts[2]) << row.toStdString();
+        }
+        b.set("site-1", "note", "after reload");
+        b.dm.QueryAccounts(kPhone, QString());
     }
 }
 
