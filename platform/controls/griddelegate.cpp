@@ -47,18 +47,17 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                               list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         return combo;
     }
+    QLineEdit* edit = nullptr;
     const dal::Query* query = grid_->query();
     if (query && index.column() < query->fieldCount()) {
         const dal::FieldDef& field = query->field(index.column());
         if (field.isSecret()) {
             auto* secret = new SecretLineEdit(parent);
-            secret->setFrame(false);
             secret->setHidden(field.masked());
-            if (limit > 0) secret->setMaxLength(limit);
-            return secret;
+            edit = secret;
         }
     }
-    auto* edit = new QLineEdit(parent);
+    if (!edit) edit = new QLineEdit(parent);
     edit->setFrame(false);
     if (limit > 0) edit->setMaxLength(limit);
     if (index.data(dal::QueryModel::MaskedRole).toBool()) {
