@@ -63,6 +63,10 @@ int RunQuillbox() {
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
 
+    // Closing the main window ends the program, also while a viewer window is still open.
+    QObject::connect(mainForm.get(), &TMainForm::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
     int status = 0;
     {
         // A session ending, kill or Ctrl+C closes the window as the user would: nothing typed

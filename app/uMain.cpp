@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTabBar>
@@ -124,6 +123,8 @@ void TMainForm::setupLook() {
     welcome.setColor(QPalette::WindowText, kWelcomeColour);
     ui->lbWelcome->setPalette(welcome);
     ui->lbWelcome->setForegroundRole(QPalette::WindowText);
+    // It shows the user's name as typed: never read as markup.
+    ui->lbWelcome->setTextFormat(Qt::PlainText);
     ui->lbWelcome->hide();
 
     // The thin frame around the content is the sizing frame of this caption-less window.
@@ -144,9 +145,10 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::StartUp(const QString& /*param*/) {
+    // The platform shows this caption as the program's title (taskbar, window list). It is not
+    // made the application's display name: Qt would append that to every other window's caption.
     setWindowTitle(
         QStringLiteral("%1 V%2").arg(QStringLiteral("Quillbox"), QStringLiteral(QUILLBOX_VERSION)));
-    QGuiApplication::setApplicationDisplayName(windowTitle());
     ui->pgMain->setCurrentIndex(0);
     ui->pgMain->tabBar()->hide();
 
@@ -351,10 +353,14 @@ bool TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (FormClose())
-        event->accept();
-    else
+    if (!FormClose()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The viewers have no parent window; they end with this one, and so does the program.
+    if (WebFunc) WebFunc->CloseViewers();
+    emit closed();
 }
 
 // Dragging the window by its top strip. Presses on the page buttons never reach the strip.

@@ -126,6 +126,10 @@ void TWebFunc::CloseAll() {
     }
 }
 
+void TWebFunc::CloseViewers() {
+    for (const auto& viewer : viewers_) viewer->close();
+}
+
 void CreateWebFunc() {
     if (!WebFunc) WebFunc = new TWebFunc;
 }

@@ -53,6 +53,8 @@ public:
     void Adopt(std::unique_ptr<TWebLookForm> viewer);
     // Closes and frees every viewer, with what its pages held (the program locks).
     void CloseAll();
+    // Closes every open viewer (they stay owned until the program ends).
+    void CloseViewers();
     int ViewerCount() const { return int(viewers_.size()); }
     TWebLookForm* Viewer(int index) const { return viewers_.at(index).get(); }
 
