@@ -459,11 +459,8 @@ void DBGridEh::onFocusChanged(QWidget* old, QWidget* now) {
 }
 
 void DBGridEh::showError(const QString& message) {
-    PromptRequest request;
-    request.icon = QMessageBox::Warning;
-    request.caption = QStringLiteral("警告");
-    request.text = message;
-    showPrompt(this, request);
+    // A write the grid started itself failed: the same report as every other data-access error.
+    showErrorPrompt(this, message);
 }
 
 // ---- keyboard ----
