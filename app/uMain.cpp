@@ -16,6 +16,7 @@
 #include "app/clipboardsettings.h"
 #include "app/delayproc.h"
 #include "app/locktriggers.h"
+#include "app/mainkeys.h"
 #include "app/wndsettings.h"
 #include "controls/dbgrideh.h"
 #include "dal/dberror.h"
@@ -81,6 +82,7 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
 
     for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
         connect(button, &QToolButton::clicked, this, [this, button] { RzBitBtn1Click(button); });
+    new TMainKeys(this, ui->pgMain, {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet});
     ui->RzPanel1->installEventFilter(this);
     connect(ui->btnAbout, &QToolButton::clicked, this, &TMainForm::ShowAbout);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -286,6 +288,8 @@ void TMainForm::LoginDone(const QString& Text) {
     IsLogin = true;
     ShowTipMsg(Text);
     ui->btnAcctInfo->click();
+    // The keyboard goes on where the work is: the accounts page.
+    TMainKeys::focusFirstIn(ui->pgMain->currentWidget());
     ui->lbWelcome->setText(DM->UserName + QStringLiteral("的专用") + QStringLiteral("Quillbox"));
     ui->lbWelcome->adjustSize();
     ui->lbWelcome->show();

@@ -12,14 +12,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
 
 #include "app/delayproc.h"
 #include "app/uMain.h"
+#include "controls/dbgrideh.h"
+#include "controls/dbmemo.h"
+#include "controls/focusexit.h"
 #include "dal/connection.h"
 #include "dal/query.h"
 #include "data/dbkey.h"
@@ -27,6 +32,7 @@
 #include "forms/pubfunc.h"
 #include "forms/uDelayMsg.h"
 #include "forms/uLogin.h"
+#include "forms/uShowMemo.h"
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
@@ -269,6 +275,247 @@ TEST_F(DesktopUse, EveryHandlerThatReachesTheDatabaseReportsItsError) {
         EXPECT_TRUE(s.form->isVisible());
         prompts.clear();
     }
+}
+
+// Keys for whatever has the focus, as a keyboard-only user presses them.
+QWidget* focused() {
+    return QApplication::focusWidget();
+}
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = focused();
+    ASSERT_NE(target, nullptr) << "nothing has the keyboard focus";
+    QTest::keyClick(target, key, modifiers);
+}
+void typeKeys(const QString& text) {
+    for (const QChar c : text) {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr);
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), {});
+    }
+}
+bool insideGrid(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<controls::DBGridEh*>(w)) return true;
+    return false;
+}
+// Tab (Ctrl+Tab out of a grid, where Tab moves between cells) until target has the focus.
+void tabTo(QWidget* target) {
+    ASSERT_NE(target, nullptr);
+    for (int i = 0; i < 40 && focused() != target; ++i) {
+        press(Qt::Key_Tab, insideGrid(focused()) ? Qt::ControlModifier : Qt::NoModifier);
+    }
+    ASSERT_EQ(focused(), target) << "Tab never reaches " << target->objectName().toStdString();
+}
+QString focusName() {
+    return focused() ? focused()->objectName() : QStringLiteral("<none>");
+}
+
+// A whole session from the keyboard alone: log in, add an account in the second category, show
+// the passwords, open the account's note, go to the settings page, add a category, close.
+TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
+    Session s(*templateDb);
+    s.start();
+    s.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.form.get()));
+
+    // Log in: the remembered password is filled in; Tab to "登录" and press it.
+    tabTo(s.login()->findChild<QPushButton*>("RzBitBtn1"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(s.form->IsLogin);
+    auto* categories = s.form->acctPage()->findChild<QListWidget*>("listaccttype");
+    ASSERT_EQ(focused(), categories) << focusName().toStdString();
+
+    // The second category, and an account typed into its first blank row.
+    press(Qt::Key_Down);
+    ASSERT_EQ(categories->currentItem()->text(), QStringLiteral("电脑手机"));
+    controls::DBGridEh* grid = s.form->acctPage()->grid();
+    tabTo(grid);
+    const QStringList typed = {QStringLiteral("网站"), QStringLiteral("alice"),
+                               QStringLiteral("secret"), QStringLiteral("www.example.com"),
+                               QStringLiteral("便条")};
+    for (const QString& text : typed) {
+        press(Qt::Key_Right);
+        typeKeys(text);
+        press(Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    pagetest::GridDriver cells(grid);
+    EXPECT_EQ(cells.shown(0, "acctpwd"), QStringLiteral("***"));
+
+    // Out of the grid backwards to "显示密码".
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* showPasswords = s.form->acctPage()->findChild<QPushButton*>("RzBitBtn5");
+    ASSERT_EQ(focused(), showPasswords) << focusName().toStdString();
+    EXPECT_TRUE(showPasswords->hasFocus());
+    press(Qt::Key_Space);
+    EXPECT_EQ(showPasswords->text(), QStringLiteral("隐藏密码"));
+    EXPECT_EQ(cells.shown(0, "acctpwd"), QStringLiteral("secret"));
+
+    // Back into the grid, on the note: Ctrl+Return opens it; Escape closes the viewer.
+    tabTo(grid);
+    ASSERT_EQ(grid->fieldOfModelColumn(grid->currentIndex().column()), QStringLiteral("note"));
+    QString noteShown;
+    QTimer inMemo;  // the viewer is modal: these keys are pressed from inside its loop
+    QObject::connect(&inMemo, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* memo = qobject_cast<TShowMemoForm*>(w);
+            if (!memo || !memo->isVisible()) continue;
+            inMemo.stop();
+            if (focused() != memo->RzDBMemo1) {
+                noteShown = QStringLiteral("<the viewer has no focus>");
+                memo->close();
+                return;
+            }
+            noteShown = memo->RzDBMemo1->toPlainText();
+            press(Qt::Key_Escape);
+        }
+    });
+    inMemo.start(5);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(noteShown, QStringLiteral("便条"));
+    // The keyboard is back in the grid, on the note.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.form.get()));
+    EXPECT_EQ(focused(), grid) << focusName().toStdString();
+
+    // The settings page, and a new category named in its grid and saved.
+    press(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(s.child<QTabWidget>("pgMain")->currentIndex(), 2);
+    TSetPage* settings = s.form->setPage();
+    ASSERT_TRUE(settings->isAncestorOf(focused())) << focusName().toStdString();
+    tabTo(settings->findChild<QPushButton*>("RzBitBtn11"));
+    press(Qt::Key_Space);
+    controls::DBGridEh* categoryGrid = settings->categoriesGrid();
+    tabTo(categoryGrid);
+    press(Qt::Key_End, Qt::ControlModifier);
+    typeKeys(QStringLiteral("新分类"));
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    tabTo(settings->findChild<QPushButton*>("RzBitBtn10"));
+    press(Qt::Key_Space);
+
+    // Close: Ctrl+Q.
+    press(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.form->isVisible(); }, 5000));
+    EXPECT_EQ(prompts.count(), 0) << prompts.shown().first().text.toStdString();
+
+    dal::Query stored(&s.other());
+    stored.setSql(
+        QStringLiteral("select accttype, acctname, acctuser, acctpwd, accturl, note "
+                       "from acctinfo"));
+    stored.open();
+    ASSERT_EQ(stored.recordCount(), 1);
+    QStringList row;
+    for (int i = 0; i < 6; ++i) row.append(stored.value(0, i).toString());
+    EXPECT_EQ(row, QStringList({QStringLiteral("电脑手机")}) + typed);
+    stored.close();
+    stored.setSql(QStringLiteral("select groupcode from syscfg where groupcode = ?"),
+                  {QStringLiteral("新分类")});
+    stored.open();
+    EXPECT_EQ(stored.recordCount(), 1);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab leave each grid, from a cell or from an open cell editor, while
+// Tab and Shift+Tab still move between its cells.
+TEST_F(DesktopUse, CtrlTabLeavesEveryGrid) {
+    Session s(*templateDb);
+    s.startAndLogIn();
+    s.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.form.get()));
+    s.click("btnSet");
+    const std::pair<const char*, controls::DBGridEh*> grids[] = {
+        {"accounts", s.form->acctPage()->grid()},
+        {"users", s.form->setPage()->usersGrid()},
+        {"categories", s.form->setPage()->categoriesGrid()},
+    };
+    for (const auto& [name, grid] : grids) {
+        SCOPED_TRACE(name);
+        s.click(grid == s.form->acctPage()->grid() ? "btnAcctInfo" : "btnSet");
+        for (const bool editing : {false, true}) {
+            for (const bool forward : {true, false}) {
+                grid->setFocus();
+                grid->setCurrentIndex(
+                    grid->model()->index(0, grid->modelColumnOf(grid->visibleFields().first())));
+                if (editing) press(Qt::Key_F2);
+                ASSERT_TRUE(insideGrid(focused()));
+                const QModelIndex cell = grid->currentIndex();
+                press(forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      Qt::ControlModifier | (forward ? Qt::NoModifier : Qt::ShiftModifier));
+                EXPECT_FALSE(insideGrid(focused())) << focusName().toStdString();
+                EXPECT_EQ(focused(), controls::focusExitTarget(grid, forward));
+                EXPECT_EQ(grid->currentIndex(), cell) << "the grid kept its place";
+            }
+        }
+        grid->setFocus();
+        const QModelIndex first = grid->currentIndex();
+        if (grid->visibleFields().size() > 1) {
+            press(Qt::Key_Tab);
+            EXPECT_TRUE(insideGrid(focused()));
+            EXPECT_NE(grid->currentIndex(), first) << "Tab moves to the next cell";
+        }
+    }
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+// The page buttons take the focus by Tab and show it; Ctrl+1, Ctrl+2, Ctrl+3 press them, say so
+// in their tooltips, and put the focus on the page; before login they only ask to log in.
+TEST_F(DesktopUse, PageKeysAndFocusablePageButtons) {
+    Session s(*templateDb);
+    s.start();
+    s.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.form.get()));
+    auto* pages = s.child<QTabWidget>("pgMain");
+    struct Page {
+        const char* button;
+        Qt::Key key;
+        const char* tooltip;
+    };
+    const Page buttons[] = {{"btnWelcome", Qt::Key_1, "欢迎 (Ctrl+1)"},
+                            {"btnAcctInfo", Qt::Key_2, "帐户 (Ctrl+2)"},
+                            {"btnSet", Qt::Key_3, "设置 (Ctrl+3)"}};
+    for (const Page& b : buttons) {
+        auto* button = s.child<QToolButton>(b.button);
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << b.button;
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.tooltip));
+    }
+    // Before login no key reaches another page: the page control's own Ctrl+Tab and
+    // Ctrl+PageDown do not switch its (hidden) tabs.
+    tabTo(s.login()->findChild<QPushButton*>("RzBitBtn1"));
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> pageKeys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_PageDown, Qt::ControlModifier},
+        {Qt::Key_PageUp, Qt::ControlModifier},
+    };
+    for (const auto& [key, modifiers] : pageKeys) {
+        press(key, modifiers);
+        EXPECT_EQ(pages->currentIndex(), 0);
+    }
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("请先登录！"));
+    EXPECT_EQ(pages->currentIndex(), 0);
+    prompts.clear();
+
+    QTest::mouseClick(s.login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    ASSERT_TRUE(s.form->IsLogin);
+    for (const int index : {2, 0, 1}) {
+        SCOPED_TRACE(index);
+        press(buttons[index].key, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), index);
+        QWidget* page = pages->currentWidget();
+        if (index == 0)
+            EXPECT_EQ(focused(), s.child<QToolButton>(buttons[0].button));
+        else
+            EXPECT_TRUE(page->isAncestorOf(focused())) << focusName().toStdString();
+    }
+    // Tab reaches the page buttons; Space presses the focused one.
+    tabTo(s.child<QToolButton>("btnSet"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_EQ(prompts.count(), 0);
 }
 
 }  // namespace
