@@ -36,6 +36,11 @@ void addFocusExitKeys(QWidget* widget) {
                        QKeySequence(Qt::CTRL | Qt::Key_Backtab)});
     previous->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(previous, &QShortcut::activated, widget, [leave] { leave(false); });
+    // A platform may offer one key press as more than one of these sequences (X11 gives both
+    // Ctrl+Shift+Backtab and Ctrl+Backtab); they all belong to this shortcut, so that is no
+    // real ambiguity.
+    QObject::connect(previous, &QShortcut::activatedAmbiguously, widget, [leave] { leave(false); });
+    QObject::connect(next, &QShortcut::activatedAmbiguously, widget, [leave] { leave(true); });
 }
 
 }  // namespace controls
