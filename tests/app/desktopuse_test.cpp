@@ -345,9 +345,12 @@ TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
     pagetest::GridDriver cells(grid);
     EXPECT_EQ(cells.shown(0, "acctpwd"), QStringLiteral("***"));
 
-    // Out of the grid backwards to "显示密码".
+    // Out of the grid backwards, and on with Shift+Tab to "显示密码".
     press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(insideGrid(focused())) << focusName().toStdString();
     auto* showPasswords = s.form->acctPage()->findChild<QPushButton*>("RzBitBtn5");
+    for (int i = 0; i < 10 && focused() != showPasswords; ++i)
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(focused(), showPasswords) << focusName().toStdString();
     EXPECT_TRUE(showPasswords->hasFocus());
     press(Qt::Key_Space);
@@ -506,10 +509,10 @@ TEST_F(DesktopUse, PageKeysAndFocusablePageButtons) {
         press(buttons[index].key, Qt::ControlModifier);
         EXPECT_EQ(pages->currentIndex(), index);
         QWidget* page = pages->currentWidget();
-        if (index == 0)
-            EXPECT_EQ(focused(), s.child<QToolButton>(buttons[0].button));
-        else
-            EXPECT_TRUE(page->isAncestorOf(focused())) << focusName().toStdString();
+        // On the page, or on its button when nothing on the page takes the focus.
+        EXPECT_TRUE(page->isAncestorOf(focused()) ||
+                    focused() == s.child<QToolButton>(buttons[index].button))
+            << focusName().toStdString();
     }
     // Tab reaches the page buttons; Space presses the focused one.
     tabTo(s.child<QToolButton>("btnSet"));

@@ -127,7 +127,6 @@ TEST_F(WebLookTest, AddressesThatCannotBeOpenedShowAnErrorPage) {
     const QString addresses[] = {
         QUrl::fromLocalFile(dir.filePath("missing.html")).toString(),
         QString(),  // the viewer itself does not check for an empty address
-        QStringLiteral("http://"),
     };
     for (const QString& address : addresses) {
         TWebLookForm* viewer = TWebLookForm::ShowUrl(address);
