@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 #include <memory>
 
 #include "app/delayproc.h"
@@ -27,9 +28,27 @@ public:
     ModuleScope& operator=(const ModuleScope&) = delete;
 };
 
+// Without a display Qt can only abort with a text about platform plugins; say plainly what is
+// missing instead. Empty when a display (or a chosen platform) is there.
+const char* MissingDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return "Quillbox is a desktop program and needs a display, but no display was found "
+               "(DISPLAY and WAYLAND_DISPLAY are not set).\n"
+               "Start it from a desktop session, or under a virtual display: xvfb-run -a "
+               "quillbox\n";
+#endif
+    return "";
+}
+
 }  // namespace
 
 int QuillboxMain(int argc, char** argv) {
+    if (const char* missing = MissingDisplay(); *missing) {
+        std::fputs(missing, stderr);
+        return 1;
+    }
     // Before any file or secret is read: no core file, no other process reading our memory.
     process::HardenProcess();
     InitPaths();
@@ -62,6 +81,10 @@ int RunQuillbox() {
     // The connection stays closed until the main window's start sequence opens it.
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
+
+    // Closing the main window ends the program, also while a viewer window is still open.
+    QObject::connect(mainForm.get(), &TMainForm::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
 
     int status = 0;
     {

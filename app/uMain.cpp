@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTabBar>
@@ -17,6 +16,7 @@
 #include "app/clipboardsettings.h"
 #include "app/delayproc.h"
 #include "app/locktriggers.h"
+#include "app/mainkeys.h"
 #include "app/wndsettings.h"
 #include "controls/dbgrideh.h"
 #include "controls/modalprompt.h"
@@ -83,6 +83,7 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
 
     for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
         connect(button, &QToolButton::clicked, this, [this, button] { RzBitBtn1Click(button); });
+    new TMainKeys(this, ui->pgMain, {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet});
     ui->RzPanel1->installEventFilter(this);
     connect(ui->btnAbout, &QToolButton::clicked, this, &TMainForm::ShowAbout);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -125,6 +126,8 @@ void TMainForm::setupLook() {
     welcome.setColor(QPalette::WindowText, kWelcomeColour);
     ui->lbWelcome->setPalette(welcome);
     ui->lbWelcome->setForegroundRole(QPalette::WindowText);
+    // It shows the user's name as typed: never read as markup.
+    ui->lbWelcome->setTextFormat(Qt::PlainText);
     ui->lbWelcome->hide();
 
     // The thin frame around the content is the sizing frame of this caption-less window.
@@ -145,9 +148,10 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::StartUp(const QString& /*param*/) {
+    // The platform shows this caption as the program's title (taskbar, window list). It is not
+    // made the application's display name: Qt would append that to every other window's caption.
     setWindowTitle(
         QStringLiteral("%1 V%2").arg(QStringLiteral("Quillbox"), QStringLiteral(QUILLBOX_VERSION)));
-    QGuiApplication::setApplicationDisplayName(windowTitle());
     ui->pgMain->setCurrentIndex(0);
     ui->pgMain->tabBar()->hide();
 
@@ -285,6 +289,8 @@ void TMainForm::LoginDone(const QString& Text) {
     IsLogin = true;
     ShowTipMsg(Text);
     ui->btnAcctInfo->click();
+    // The keyboard goes on where the work is: the accounts page.
+    TMainKeys::focusFirstIn(ui->pgMain->currentWidget());
     ui->lbWelcome->setText(DM->UserName + QStringLiteral("的专用") + QStringLiteral("Quillbox"));
     ui->lbWelcome->adjustSize();
     ui->lbWelcome->show();
@@ -398,10 +404,14 @@ bool TMainForm::CloseOnSignal() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (FormClose())
-        event->accept();
-    else
+    if (!FormClose()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The viewers have no parent window; they end with this one, and so does the program.
+    if (WebFunc) WebFunc->CloseViewers();
+    emit closed();
 }
 
 // Dragging the window by its top strip. Presses on the page buttons never reach the strip.

@@ -101,6 +101,10 @@ public:
     QRect DesignBounds;  // bounds as designed, the defaults of the settings file
     bool IsLogin = false;
 
+signals:
+    // The window has closed (by any route): the program ends.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

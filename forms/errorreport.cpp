@@ -6,12 +6,7 @@
 #include "dal/dberror.h"
 
 void ShowErrorReport(const QString& message) {
-    controls::PromptRequest request;
-    request.icon = QMessageBox::Critical;
-    request.caption = QStringLiteral("错误");
-    request.text = message;
-    request.buttons = QMessageBox::Ok;
-    controls::showPrompt(QApplication::activeWindow(), request);
+    controls::showErrorPrompt(QApplication::activeWindow(), message);
 }
 
 void ShowErrorReport(const std::exception& error) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -78,14 +79,41 @@ TRequestServer::TRequestServer(TCommForm* target, QObject* parent)
 
 TRequestServer::~TRequestServer() = default;
 
+namespace {
+enum class NameState { Free, Stale, Taken };
+
+// Only a name where nobody listens may be taken over. A copy that is alive but busy (its queue
+// of waiting connections full, or slow to answer) still owns its socket.
+NameState probeName(const QString& name) {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(1000)) return NameState::Taken;
+    switch (probe.error()) {
+        case QLocalSocket::ServerNotFoundError:
+            return NameState::Free;
+        case QLocalSocket::ConnectionRefusedError:
+            return NameState::Stale;  // a file left behind by a copy that is gone
+        default:
+            return NameState::Taken;
+    }
+}
+}  // namespace
+
 bool TRequestServer::listen(const QString& name) {
     server_->close();
-    {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(300)) return false;
+    // Two copies starting at once must not both find the name free, or the second would remove
+    // the first one's new socket.
+    QLockFile starting(name + QStringLiteral(".lock"));
+    if (!starting.tryLock(3000)) return false;
+    switch (probeName(name)) {
+        case NameState::Taken:
+            return false;
+        case NameState::Stale:
+            QLocalServer::removeServer(name);
+            break;
+        case NameState::Free:
+            break;
     }
-    QLocalServer::removeServer(name);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     return server_->listen(name);
 }

@@ -35,8 +35,9 @@ public:
     explicit TRequestServer(TCommForm* target, QObject* parent = nullptr);
     ~TRequestServer() override;
 
-    // Starts listening. Refuses (false) while another running copy answers on the name; a
-    // socket left behind by a copy that is gone is replaced.
+    // Starts listening. Refuses (false) while another running copy listens on the name, also
+    // when that copy is too busy to answer; only a socket (or file) where nobody listens any
+    // more is replaced.
     bool listen(const QString& name = DefaultRequestServerName());
     QString fullServerName() const;
 

@@ -75,9 +75,12 @@ void TLoginForm::FormCreate() {
 }
 
 void TLoginForm::usernameChange() {
+    if (!DM) return;
     dal::Query* users = DM->qruser;
     if (!users || !users->isOpen()) return;
-    users->locate(kUserName, ui->username->currentText());
+    // Moving to another row posts a pending edit of the users list, which may fail.
+    if (!RunReportingErrors([&] { users->locate(kUserName, ui->username->currentText()); }))
+        return;
     ui->isremuser->setChecked(users->value(kIsRemUser).toInt() == 1);
     // The stored password itself, not the masked text the query shows; an unticked box leaves
     // whatever the password box holds.

@@ -1,7 +1,9 @@
 #include "forms/uShowMemo.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include "controls/dbmemo.h"
@@ -34,6 +36,14 @@ void TShowMemoForm::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) emit closed();
 }
 
+void TShowMemoForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    TBaseForm::keyPressEvent(event);
+}
+
 void TShowMemoForm::execModal() {
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
@@ -50,7 +60,13 @@ void TShowMemoForm::ShowMemo(dal::QueryModel* DataSource, const QString& Field) 
     // The query may go away while the window is open.
     QPointer<dal::Query> query = DataSource ? DataSource->query() : nullptr;
     postPendingEdit(query);
+    // The keyboard goes back to where it was, as after a dialog.
+    QPointer<QWidget> returnTo = QApplication::focusWidget();
     form.execModal();
     form.hide();
+    if (returnTo) {
+        returnTo->activateWindow();
+        returnTo->setFocus(Qt::OtherFocusReason);
+    }
     postPendingEdit(query);
 }

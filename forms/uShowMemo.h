@@ -34,6 +34,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the window as a dialog's does; what was typed is kept.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void execModal();

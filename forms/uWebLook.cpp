@@ -43,11 +43,18 @@ QString WebErrorPage(const QString& url, const QString& reason) {
     return html;
 }
 
+QUrl AddressToOpen(const QString& typed) {
+    // As a browser's address bar reads it: blanks around it ignored, "www.bank.com" or
+    // "bank.com/login" taken as web addresses, an absolute path as a local file.
+    const QUrl target = QUrl::fromUserInput(typed);
+    if (!target.isValid() || target.isEmpty() || target.isRelative()) return {};
+    return target;
+}
+
 void NavigateBrowser(QWebEngineView* browser, const QString& url) {
     if (!browser) return;
-    const QUrl target(url);
-    // A browser cannot go to an address without a scheme: it is relative to nothing.
-    if (!target.isValid() || target.isEmpty() || target.isRelative()) {
+    const QUrl target = AddressToOpen(url);
+    if (target.isEmpty()) {
         browser->setHtml(WebErrorPage(url, QStringLiteral("网址无效")));
         return;
     }
@@ -124,6 +131,10 @@ void TWebFunc::CloseAll() {
         // Freed from the event loop: the browser may be in the middle of delivering an event.
         viewer.release()->deleteLater();
     }
+}
+
+void TWebFunc::CloseViewers() {
+    for (const auto& viewer : viewers_) viewer->close();
 }
 
 void CreateWebFunc() {

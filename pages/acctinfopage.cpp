@@ -100,6 +100,8 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
     connect(ui->btnImport, &QAbstractButton::clicked, this, [this] { importAccounts(); });
     connect(ui->btnExport, &QAbstractButton::clicked, this, [this] { exportAccounts(); });
     connect(g, &controls::DBGridEh::mouseDown, this, &TAcctInfoPage::gridMouseDown);
+    // Ctrl+Return on a 网址 or 备注 cell opens it as a double click does.
+    connect(g, &controls::DBGridEh::openCellRequested, this, &TAcctInfoPage::openLongText);
     connect(g, &controls::DBGridEh::editButtonClicked, this, [this](const QString& field) {
         if (field.compare(kUrlField, Qt::CaseInsensitive) == 0) gridColumns4EditButtonClick();
     });
@@ -483,7 +485,11 @@ void TAcctInfoPage::gridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, bool d
     // Outside every cell, or on the indicator column.
     if (cell.x() <= 0 || cell.y() < 0) return;
     const QString field = ui->grid->fieldAtPosition(cell.x() - 1);
-    if (!isLongTextField(field)) return;
+    openLongText(field);
+}
+
+void TAcctInfoPage::openLongText(const QString& field) {
+    if (!DM || !isLongTextField(field)) return;
     const dal::Query* query = DM->qracctinfo;
     // The viewer edits the current row; without one there is nothing to show.
     if (!query->isOpen() || query->currentRow() < 0) return;

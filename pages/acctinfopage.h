@@ -99,6 +99,8 @@ public:
     void importAccounts();                     // "导入": asks for a CSV file, then importFile
     void importFile(const QString& fileName);  // preview, import, show the list again
     void exportAccounts();  // "导出": the shown category (or all) to a CSV file
+    // The long-text editor on the current row's 网址 or 备注 (other fields open nothing).
+    void openLongText(const QString& field);
 
 signals:
     void statusTextChanged(const QString& text);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "controls/focusexit.h"
 #include "controls/griddelegate.h"
 #include "controls/gridfinddialog.h"
 #include "controls/indicatorheader.h"
@@ -99,6 +100,8 @@ DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent), findKey_(QKeySequence:
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DBGridEh::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGridEh::onSectionResized);
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this, &DBGridEh::onFocusChanged);
+    // Tab moves between cells, so Ctrl+Tab and Ctrl+Shift+Tab are the keys that leave the grid.
+    addFocusExitKeys(this);
 }
 
 // The base destructor clears focus, which would call back into a grid that is already gone.
@@ -474,16 +477,37 @@ void DBGridEh::onFocusChanged(QWidget* old, QWidget* now) {
 }
 
 void DBGridEh::showError(const QString& message) {
-    PromptRequest request;
-    request.icon = QMessageBox::Warning;
-    request.caption = QStringLiteral("警告");
-    request.text = message;
-    showPrompt(this, request);
+    // A write the grid started itself failed: the same report as every other data-access error.
+    showErrorPrompt(this, message);
 }
 
 // ---- keyboard ----
 
+bool DBGridEh::openCurrentCell(QKeyEvent* event) {
+    const bool buttonKey = event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier;
+    const bool openKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                         (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    const QModelIndex index = currentIndex();
+    if ((!buttonKey && !openKey) || !index.isValid()) return false;
+    const QString field = fieldOfModelColumn(index.column());
+    if (buttonKey && !hasEditButton(field)) return false;
+    // What the cell's editor holds belongs to the row before anything opens on it.
+    if (QWidget* editor = indexWidget(index)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    const dal::Query* q = query();
+    if (!q || q->currentRow() != index.row()) return true;
+    if (buttonKey)
+        emit editButtonClicked(field);
+    else
+        emit openCellRequested(field);
+    return true;
+}
+
 void DBGridEh::keyPressEvent(QKeyEvent* event) {
+    // F4: the cell's ellipsis button; Ctrl+Return: what a double click on the cell does.
+    if (openCurrentCell(event)) return;
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         deleteSelectedRows();
         return;

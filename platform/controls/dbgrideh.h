@@ -115,7 +115,9 @@ signals:
                    const QPoint& pos);
     // A double click on a cell: position -1 for the indicator column, row -1 for the title row.
     void cellDoubleClicked(int position, int row, const QString& fieldName);
-    void editButtonClicked(const QString& fieldName);
+    void editButtonClicked(const QString& fieldName);  // also F4 on a cell with the button
+    // Ctrl+Return on the current cell: the keyboard's way to what a double click on it does.
+    void openCellRequested(const QString& fieldName);
     // The context menu is about to open on the current row: time to enable its actions.
     void contextMenuAboutToShow(QMenu* menu);
 
@@ -155,6 +157,7 @@ private:
     void showError(const QString& message);
     void emitMouse(QMouseEvent* event, const QPoint& gridPos, bool doubleClick);
     bool handleEditButtonPress(QMouseEvent* event);
+    bool openCurrentCell(QKeyEvent* event);
     bool writeCell(const QModelIndex& index, const QString& text);
     QVector<int> visibleModelColumns() const;  // display order
     void updateRowMetrics();

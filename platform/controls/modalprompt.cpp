@@ -23,6 +23,15 @@ QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& req
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+void showErrorPrompt(QWidget* parent, const QString& text) {
+    PromptRequest request;
+    request.icon = QMessageBox::Critical;
+    request.caption = QStringLiteral("错误");
+    request.text = text;
+    request.buttons = QMessageBox::Ok;
+    showPrompt(parent, request);
+}
+
 PromptHandler setPromptHandler(PromptHandler handler) {
     PromptHandler previous = std::move(handlerSlot());
     handlerSlot() = std::move(handler);

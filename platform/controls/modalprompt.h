@@ -27,6 +27,10 @@ using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRequ
 // handler answers instead and no window is shown.
 QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& request);
 
+// The application's error report: a box "错误" with the error's text and OK, for a data-access
+// failure that ends what the user was doing.
+void showErrorPrompt(QWidget* parent, const QString& text);
+
 // Installs (or, with an empty handler, removes) the answering handler. Returns the previous one.
 PromptHandler setPromptHandler(PromptHandler handler);
 

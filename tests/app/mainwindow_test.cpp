@@ -120,7 +120,9 @@ TEST_F(MainWindowTest, StartsOnANewDatabaseWithTheLoginFormCentredOnThePicturePa
     EXPECT_EQ(dm->GetCategoryList().size(), 5);
 
     EXPECT_EQ(form->windowTitle(), "Quillbox V1.0");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Quillbox V1.0");
+    // The caption is the program's title on the desktop; it is not made the display name, which
+    // Qt would append to every other window's caption.
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), "Quillbox V1.0");
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(form->geometry(), QRect(192, 132, 870, 500));
     EXPECT_EQ(page(), 0);

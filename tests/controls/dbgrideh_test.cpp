@@ -159,7 +159,7 @@ TEST_F(GridTest, CurrentRowFollowsTheQueryBothWays) {
     EXPECT_EQ(grid->currentIndex().row(), 0);
 }
 
-TEST_F(GridTest, RefusedPostKeepsTheGridOnTheRowAndWarns) {
+TEST_F(GridTest, RefusedPostKeepsTheGridOnTheRowAndIsReported) {
     PromptRecorder prompts;
     query->beforePost = [](dal::Query&) { throw dal::DbError(QStringLiteral("不能保存")); };
     click(0, "acctname");
@@ -167,7 +167,7 @@ TEST_F(GridTest, RefusedPostKeepsTheGridOnTheRowAndWarns) {
     QTest::keyClick(editor(), Qt::Key_Return);
     QTest::keyClick(grid.get(), Qt::Key_Down);
     ASSERT_EQ(prompts.count(), 1);
-    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("警告"));
+    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("错误"));
     EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("不能保存"));
     EXPECT_EQ(query->currentRow(), 0);
     EXPECT_EQ(query->state(), dal::DataSetState::Edit);
@@ -191,7 +191,7 @@ TEST_F(GridTest, EditorsRefuseTextBeyondTheFieldSize) {
     click(2, "acctuser");
     QTest::keySequence(grid.get(), QKeySequence::Paste);
     ASSERT_EQ(prompts.count(), 1);
-    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("警告"));
+    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("错误"));
     EXPECT_EQ(shown(2, "acctuser"), QStringLiteral("user2"));
 }
 

@@ -2,7 +2,11 @@
 // bad senders, and a real second process.
 #include "forms/requestserver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -17,7 +21,9 @@
 #include <QtTest/QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "forms/uBase.h"
 #include "support/prompts.h"
@@ -238,6 +244,58 @@ TEST_F(RequestServer, OneServerPerNameAndOnlyForTheUser) {
         ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     }
     EXPECT_TRUE(secondCopy.listen(stale));
+}
+
+// A running copy that is too busy to take connections: it listens, but its queue of waiting
+// connections is full, so a new one can neither be made nor refused.
+class BusyCopy {
+public:
+    explicit BusyCopy(const QString& path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        bound_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(listener_, 0) == 0;
+        for (int i = 0; bound_ && i < 64; ++i) {
+            const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            waiting_.push_back(client);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                full_ = errno == EAGAIN;
+                break;
+            }
+        }
+    }
+    ~BusyCopy() {
+        for (int fd : waiting_) ::close(fd);
+        ::close(listener_);
+    }
+    bool full() const { return bound_ && full_; }
+
+private:
+    int listener_ = -1;
+    bool bound_ = false;
+    bool full_ = false;
+    std::vector<int> waiting_;
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(RequestServer, ACopyTooBusyToAnswerKeepsItsSocket) {
+    const QString busyName = folder.filePath(QStringLiteral("busy"));
+    BusyCopy busy(busyName);
+    ASSERT_TRUE(busy.full());
+    const ino_t before = inodeOf(busyName);
+    ASSERT_NE(before, ino_t(0));
+
+    TBaseForm otherTarget;
+    TRequestServer secondCopy(&otherTarget);
+    EXPECT_FALSE(secondCopy.listen(busyName));
+    EXPECT_EQ(inodeOf(busyName), before) << "the busy copy's socket was replaced";
 }
 
 TEST_F(RequestServer, NothingShownOnceTheTargetIsGone) {

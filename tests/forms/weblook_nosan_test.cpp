@@ -58,11 +58,37 @@ TEST_F(WebLookTest, BrowseUrlIgnoresBlankAddressesAndOpensOthers) {
     EXPECT_EQ(view.url(), QUrl(pageUrl));
 }
 
-TEST_F(WebLookTest, AddressWithBlanksIsTakenUnchangedAndItsFailureShown) {
-    // Not trimmed: the address with its blanks is no address the browser can open, and the
-    // viewer says so instead of showing nothing.
-    TWebLookForm* viewer = TWebLookForm::ShowUrl("  " + pageUrl + "  ");
-    ASSERT_TRUE(waitForTitle(viewer->webBrowser, QStringLiteral("无法打开网页")));
+TEST(WebAddress, TypedAsPeopleTypeThem) {
+    struct Case {
+        const char* typed;
+        const char* opened;  // empty: no address at all
+    };
+    const Case cases[] = {
+        {"https://www.bank.com/login", "https://www.bank.com/login"},
+        {"www.bank.com", "http://www.bank.com"},
+        {"bank.com/login", "http://bank.com/login"},
+        {"  https://bank.com  ", "https://bank.com"},
+        {"\twww.bank.com\n", "http://www.bank.com"},
+        {"/home/user/page.html", "file:///home/user/page.html"},
+        {"file:///tmp/a.html", "file:///tmp/a.html"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(AddressToOpen(QString::fromUtf8(c.typed)).toString(),
+                  QString::fromUtf8(c.opened));
+    }
+}
+
+TEST_F(WebLookTest, AddressesWithBlanksOrAsAPlainPathOpen) {
+    const QString path = dir.filePath("page.html");
+    for (const QString& typed : {"  " + pageUrl + "  ", path, " " + path + "\t"}) {
+        SCOPED_TRACE(typed.toStdString());
+        TWebLookForm* viewer = TWebLookForm::ShowUrl(typed);
+        EXPECT_TRUE(waitForTitle(viewer->webBrowser, QStringLiteral("本地页面")));
+        EXPECT_EQ(viewer->webBrowser->url(), QUrl(pageUrl));
+    }
 }
 
 TEST_F(WebLookTest, EveryAddressOpensItsOwnViewerThatClosingOnlyHides) {
@@ -101,8 +127,6 @@ TEST_F(WebLookTest, AddressesThatCannotBeOpenedShowAnErrorPage) {
     const QString addresses[] = {
         QUrl::fromLocalFile(dir.filePath("missing.html")).toString(),
         QString(),  // the viewer itself does not check for an empty address
-        QStringLiteral("::not an address"),
-        QStringLiteral("www.example.com"),  // no scheme
     };
     for (const QString& address : addresses) {
         TWebLookForm* viewer = TWebLookForm::ShowUrl(address);

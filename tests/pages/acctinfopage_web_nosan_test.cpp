@@ -56,4 +56,35 @@ TEST_F(AcctPageWebTest, TheAddressButtonOpensAViewerForAnyAddressThatIsNotEmpty)
     EXPECT_EQ(prompts.count(), 0);
 }
 
+// F4 on a 网址 cell does what its button does; on any other cell it opens nothing.
+TEST_F(AcctPageWebTest, F4OnAnAddressCellOpensItAsItsButtonDoes) {
+    const QString mail = kDefaultCategories[0];
+    store({{mail, "site", "u1", "", "about:blank"}, {mail, "none", "u2", "", ""}});
+    struct Case {
+        const char* what;
+        int row;
+        const char* field;
+        int viewers;  // open afterwards
+    };
+    const Case cases[] = {
+        {"the name cell", 0, "acctname", 0},
+        {"the note cell", 0, "note", 0},
+        {"an address", 0, "accturl", 1},
+        {"an empty address", 1, "accturl", 1},
+        {"the address again, while its cell is being edited", 0, "accturl", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g().focusCell(c.row, c.field);
+        if (QString::fromLatin1(c.what).contains("edited"))
+            QTest::keyClick(page->grid(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        EXPECT_EQ(WebFunc->ViewerCount(), c.viewers);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return WebFunc->Viewer(1)->webBrowser->url() == QUrl(QStringLiteral("about:blank"));
+    }));
+    EXPECT_EQ(prompts.count(), 0);
+}
+
 }  // namespace

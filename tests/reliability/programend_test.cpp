@@ -24,97 +24,14 @@
 #include "app/uMain.h"
 #include "forms/uLogin.h"
 #include "pages/pagefixture.h"
+#include "programfolder.h"
 
 namespace {
 
-const char kChildEnv[] = "QUILLBOX_PROGRAM_CHILD";
-
-// Markers, prompts and the outcome, written by the child to its standard output at once.
-void tell(const QString& line) {
-    std::fprintf(stdout, "\n@@%s@@\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-// A program folder with this test program in it, and a home of its own for cfg.ini.
-class ProgramFolder {
-public:
-    ProgramFolder() {
-        // Beside this program, so that a hard link is possible (no copy of a large file).
-        root_ = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() +
-                                                QStringLiteral("/programXXXXXX"));
-        const QString self = QCoreApplication::applicationFilePath();
-        exe_ = root_->filePath(QStringLiteral("quillbox"));
-        if (::link(QFile::encodeName(self).constData(), QFile::encodeName(exe_).constData()) != 0)
-            QFile::copy(self, exe_);
-        QDir().mkpath(home() + QStringLiteral("/Documents"));
-        QDir().mkpath(root_->filePath(QStringLiteral("run")));
-        QFile::setPermissions(root_->filePath(QStringLiteral("run")), QFileDevice::ReadOwner |
-                                                                          QFileDevice::WriteOwner |
-                                                                          QFileDevice::ExeOwner);
-    }
-    QString exe() const { return exe_; }
-    QString home() const { return root_->filePath(QStringLiteral("home")); }
-    QString dataFile() const { return root_->filePath(QStringLiteral("data/data.db")); }
-    QString cfgFile() const { return home() + QStringLiteral("/Documents/softcfg/cfg.ini"); }
-
-    QProcessEnvironment environment(const QString& scenario) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildEnv), scenario);
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_->filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> root_;
-    QString exe_;
-};
-
-class Program {
-public:
-    Program(const ProgramFolder& folder, const QString& scenario) {
-        process_.setProcessEnvironment(folder.environment(scenario));
-        process_.start(folder.exe(), {QStringLiteral("--gtest_filter=ProgramChild.Run")});
-    }
-    ~Program() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool waitFor(const QString& marker, int timeoutMs) {
-        const QByteArray wanted = "@@" + marker.toUtf8() + "@@";
-        QElapsedTimer timer;
-        timer.start();
-        while (!output_.contains(wanted)) {
-            if (timer.elapsed() > timeoutMs || process_.state() == QProcess::NotRunning) {
-                output_ += process_.readAllStandardOutput();
-                return output_.contains(wanted);
-            }
-            process_.waitForReadyRead(50);
-            output_ += process_.readAllStandardOutput();
-        }
-        return true;
-    }
-    bool finish() {
-        const bool done = process_.waitForFinished(60000);
-        output_ += process_.readAllStandardOutput();
-        return done;
-    }
-    // Lines "@@prompt:<caption>:<text>@@" the child wrote for every box it would have shown.
-    QStringList prompts() const {
-        QStringList out;
-        for (const QByteArray& line : output_.split('\n'))
-            if (line.startsWith("@@prompt:"))
-                out << QString::fromUtf8(line.mid(9, line.size() - 11));
-        return out;
-    }
-    QProcess process_;
-    QByteArray output_;
-    std::string log() const { return output_.toStdString(); }
-};
+using programtest::kChildEnv;
+using programtest::Program;
+using programtest::ProgramFolder;
+using programtest::tell;
 
 struct EndingSignal {
     int number;

@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 
 #include "data/dbfunc.h"
 #include "forms/pubfunc.h"
@@ -31,16 +35,31 @@ void isolateUserFolders(const QTemporaryDir& root) {
     qputenv(kIsolated, "1");
 }
 
+// The request socket lives in the runtime folder: a test program must never listen on, or
+// replace, the socket of the copy of the program that the user is running.
+void requireOwnRuntimeFolder(const QByteArray& expected) {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!qEnvironmentVariableIsEmpty(kIsolated) && !expected.isEmpty() &&
+        QFileInfo(runtime).canonicalFilePath() ==
+            QFileInfo(QString::fromUtf8(expected)).canonicalFilePath())
+        return;
+    std::fprintf(stderr, "test runtime folder is %s, not the test's own %s\n", qPrintable(runtime),
+                 expected.constData());
+    std::exit(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir userRoot;
     if (userRoot.isValid() && qEnvironmentVariableIsEmpty(kIsolated)) isolateUserFolders(userRoot);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    requireOwnRuntimeFolder(runtime);
     // As in the program: the database helper's warnings are shown as boxes (recorded by tests).
     SetDbWarningHandler(ShowWarnMsg);
     ::testing::InitGoogleTest(&argc, argv);
