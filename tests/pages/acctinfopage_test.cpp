@@ -297,8 +297,9 @@ TEST_F(AcctPageTest, AFailedSaveIsReportedAndTheListStaysAsItWas) {
               QStringList({"mine", "b"}));
 }
 
-// With passwords hidden a stored password can be replaced but never edited, cut or copied
-// through its mask: no key, mouse or clipboard gesture stores text built from "***".
+// With passwords hidden a stored password can be replaced but never edited or cut through its
+// mask: no key, mouse or clipboard gesture stores text built from "***". Ctrl+C on the cell
+// copies the real password as a secret copy, never the mask.
 TEST_F(AcctPageTest, AHiddenPasswordIsReplacedButNeverEditedThroughItsMask) {
     store({{kMail, "a", "u1", "secret"}});
     QClipboard* clipboard = QApplication::clipboard();
@@ -340,12 +341,12 @@ TEST_F(AcctPageTest, AHiddenPasswordIsReplacedButNeverEditedThroughItsMask) {
              key(QKeySequence::Cut);
          },
          "secret", "before", 1},
-        {"Ctrl+C copies nothing of it",
+        {"Ctrl+C copies the password itself, not its mask",
          [&] {
              g().focusCell(0, "acctpwd");
              key(QKeySequence::Copy);
          },
-         "secret", "\n", 0},
+         "secret", "secret", 0},
         {"a row copied while hidden pasted over it keeps it",
          [&] {
              clipboard->setText("a\tu1\t***");
