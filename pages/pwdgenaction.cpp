@@ -91,7 +91,9 @@ void TPwdGenAction::decorateEditor(QWidget* widget) {
 bool TPwdGenAction::eventFilter(QObject* watched, QEvent* event) {
     // A cell editor is polished just before it shows: give the password cell's editor its
     // button then.
-    if (grid_ && watched == grid_->viewport() && event->type() == QEvent::ChildPolished) {
+    // The event type is checked first: while the grid is being destroyed its viewport still
+    // sends events here, and the grid must not be reached then.
+    if (event->type() == QEvent::ChildPolished && grid_ && watched == grid_->viewport()) {
         auto* child = static_cast<QChildEvent*>(event)->child();
         const QModelIndex current = grid_->currentIndex();
         if (child && child->isWidgetType() && current.isValid() &&

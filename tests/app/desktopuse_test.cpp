@@ -361,11 +361,14 @@ TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
     tabTo(grid);
     ASSERT_EQ(grid->fieldOfModelColumn(grid->currentIndex().column()), QStringLiteral("note"));
     QString noteShown;
+    int looks = 0;
     QTimer inMemo;  // the viewer is modal: these keys are pressed from inside its loop
     QObject::connect(&inMemo, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* memo = qobject_cast<TShowMemoForm*>(w);
             if (!memo || !memo->isVisible()) continue;
+            // Activation of the new window is delivered a little after it shows.
+            if (focused() != memo->RzDBMemo1 && ++looks < 400) return;
             inMemo.stop();
             if (focused() != memo->RzDBMemo1) {
                 noteShown = QStringLiteral("<the viewer has no focus>");
