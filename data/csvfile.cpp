@@ -60,6 +60,10 @@ struct Collector {
     QList<QStringList>* rows;
     QVector<int>* lines;
     QStringList fields;
+    // QString::fromUtf8 drops a leading U+FEFF, which may be part of a field as typed; the
+    // file's own byte-order mark is removed before parsing.
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom};
     int line = 1;      // line being fed
     int rowStart = 0;  // line of the row being collected; 0 between rows
 
@@ -74,8 +78,8 @@ struct Collector {
     }
     static void onField(void* data, size_t size, void* self) {
         auto* c = static_cast<Collector*>(self);
-        c->fields.append(
-            QString::fromUtf8(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+        c->fields.append(c->decoder.decode(
+            QByteArrayView(static_cast<const char*>(data), static_cast<qsizetype>(size))));
     }
     static void onRow(int, void* self) {
         auto* c = static_cast<Collector*>(self);
@@ -133,7 +137,9 @@ bool readCsv(const QByteArray& bytes, CsvEncoding encoding, CsvTable* table, Csv
         return false;
     }
     csv_set_space_func(parser.get(), noSpace);
-    Collector collector{&table->rows, &table->lines};
+    Collector collector;
+    collector.rows = &table->rows;
+    collector.lines = &table->lines;
     // Fed one line at a time so that a fault can be placed on its line.
     qsizetype start = 0;
     while (start < utf8.size()) {

@@ -43,6 +43,14 @@ TEST(CsvFileTest, ReadsWhatTheQuotingRulesSay) {
          {1, 2, 3}},
         {"empty fields", "a,b,c\n,,\n", {{"a", "b", "c"}, {"", "", ""}}, {1, 2}},
         {"UTF-8 text", "名称,密码\n网易,密码一\n", {{"名称", "密码"}, {"网易", "密码一"}}, {1, 2}},
+        // Only the file's own mark is dropped: a field may begin with U+FEFF as typed.
+        {"byte-order marks inside fields",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a,\xEF\xBB\xBF"
+         "b\n\"\xEF\xBB\xBF\",2\n",
+         {{QString(QChar(0xFEFF)) + "a", QString(QChar(0xFEFF)) + "b"},
+          {QString(QChar(0xFEFF)), "2"}},
+         {1, 2}},
     };
     for (const ReadCase& c : cases) {
         CsvTable table;
@@ -103,6 +111,7 @@ TEST(CsvFileTest, WrittenTextReadsBackTheSame) {
         {"Group", "Title", "Notes"},
         {"Root/邮件", "say \"hi\", then go", "line one\nline two\r\nthree"},
         {"", " lead and trail ", "\"\""},
+        {QString(QChar(0xFEFF)), QString(2, QChar(0xFEFF)) + "x", "y"},
     };
     const QByteArray text = WriteCsv(rows);
     EXPECT_TRUE(text.startsWith("\"Group\",\"Title\",\"Notes\"\n"));
