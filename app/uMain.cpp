@@ -2,7 +2,6 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -179,12 +178,24 @@ void TMainForm::StartUp(const QString& /*param*/) {
 
 bool TMainForm::Lock() {
     if (!IsLogin || !DM) return true;
-    // What the user typed reaches its row first: cell editors, then the note viewer.
-    commitOpenEditors();
-    const QString lockedUser = DM->UserName;
-    closeViewers();
-    if (!RunReportingErrors([] { DM->SaveData(); })) return false;
+    // While the question of a failed save waits for its answer, the idle time, the desktop and
+    // Ctrl+L may ask again; one question at a time.
+    if (lockAsking_) return false;
+    // A note viewer hands its text to its row as it closes; the save below takes the cell
+    // editors' text as closing the window does.
+    closeNoteViewers();
+    bool discard = false;
+    lockAsking_ = true;
+    const bool saved =
+        SaveEditsOrConfirmDiscard(tr("仍然锁定吗？尚未保存的修改将会丢失。"), &discard);
+    lockAsking_ = false;
+    // Kept: the program stays open with every edit, whatever asked for the lock.
+    if (!saved) return false;
 
+    const QString lockedUser = DM->UserName;
+    if (WebFunc) WebFunc->CloseAll();
+    // Forgetting the user drops whatever is unsaved; after a failed save that is what the
+    // user chose.
     DM->Logout();
     acctPage_->ClearPage();
     emit locking();
@@ -204,22 +215,10 @@ TLoginForm* TMainForm::loginForm() const {
     return loginForm_;
 }
 
-void TMainForm::commitOpenEditors() {
-    for (auto* grid : findChildren<controls::DBGridEh*>()) {
-        QWidget* editor = grid->indexWidget(grid->currentIndex());
-        if (!editor) continue;
-        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-}
-
-void TMainForm::closeViewers() {
-    // A note viewer hands its text to the row as it closes.
+void TMainForm::closeNoteViewers() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* memo = qobject_cast<TShowMemoForm*>(window); memo && memo->isVisible())
             memo->close();
-    if (WebFunc) WebFunc->CloseAll();
 }
 
 bool TMainForm::openDatabase() {

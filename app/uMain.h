@@ -52,10 +52,12 @@ public:
     // The about box, from the welcome page's button or F1, logged in or not.
     void ShowAbout();
 
-    // Locks the program: saves the shown accounts as closing does, forgets every account and
+    // Locks the program: saves what the user typed as closing does, forgets every account and
     // the user, closes the viewers and shows the login form again with that user selected.
-    // False when the save failed (the user was told): then nothing is locked and every edit
-    // is kept. Nothing happens while nobody is logged in.
+    // When the save fails the user is asked, as at closing, whether to lock anyway and lose
+    // the unsaved changes; No (the default) keeps the program unlocked with every edit, for
+    // Ctrl+L and for an automatic lock alike, and returns false. Nothing happens while nobody
+    // is logged in.
     bool Lock();
     // What asks for the lock: idle time, the desktop's lock, Ctrl+L.
     TLockTriggers* lockTriggers() const { return lockTriggers_; }
@@ -123,8 +125,7 @@ private:
     bool openDatabase();
     bool unlockDataFile();
     void endStart(int status);
-    void commitOpenEditors();
-    void closeViewers();
+    void closeNoteViewers();
 
     AppPaths files_;
     std::unique_ptr<Ui::TMainForm> ui;
@@ -140,6 +141,7 @@ private:
     bool startFailed_ = false;
     int startStatus_ = -1;
     bool closingOnSignal_ = false;
+    bool lockAsking_ = false;
     // Dragging by the top strip where the window system cannot move the window itself.
     bool dragging_ = false;
     QPoint dragOffset_;

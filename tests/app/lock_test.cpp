@@ -34,6 +34,7 @@
 #include "ini/inifile.h"
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
+#include "pages/setpage.h"
 #include "support/privatebus.h"
 #include "support/prompts.h"
 #include "support/templatedatabase.h"
@@ -264,6 +265,129 @@ TEST_F(LockTest, TheDesktopLockingItsSessionLocksTheProgram) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin; }, 10000));
     expectLocked(kAdmin);
     EXPECT_EQ(stored("select acctuser from acctinfo"), QStringList{"bus-user"});
+}
+
+// A save that fails at the lock (another running copy changed the same account) asks as closing
+// does. No, the default, keeps the program unlocked with everything typed, whatever asked for the
+// lock; Yes locks and drops the unsaved changes.
+TEST_F(LockTest, AFailedSaveAsksAndNoKeepsTheProgramUnlockedWithEveryEdit) {
+    start();
+    logIn(kAdmin, kAdminPwd);
+    grid().type(0, "acctname", "mail");
+    grid().type(0, "acctuser", "bob");
+    QCoreApplication::processEvents();
+    QTest::mouseClick(form->findChild<QToolButton*>("btnAcctInfo"), Qt::LeftButton);
+    ASSERT_EQ(stored("select acctuser from acctinfo"), QStringList{"bob"});
+    ASSERT_EQ(grid().shown(0, "acctuser"), "bob");
+
+    grid().type(0, "acctuser", "carol");
+    grid().type(1, "acctname", "shop");
+    grid().type(1, "acctuser", "erin");
+    dal::Connection other;
+    other.open(files.DataFile, DatabaseKey());
+    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
+              1);
+
+    const auto expectStillOpenWithTheEdits = [&] {
+        EXPECT_TRUE(form->IsLogin);
+        EXPECT_FALSE(DM->UserID.isEmpty());
+        EXPECT_EQ(form->findChild<QTabWidget*>("pgMain")->currentIndex(), 1);
+        EXPECT_EQ(grid().shown(0, "acctuser"), "carol");
+        EXPECT_EQ(grid().shown(1, "acctname"), "shop");
+        EXPECT_EQ(grid().shown(1, "acctuser"), "erin");
+        ASSERT_EQ(prompts.count(), 1);
+        const controls::PromptRequest asked = prompts.shown()[0];
+        EXPECT_EQ(asked.caption, "警告");
+        EXPECT_TRUE(asked.text.contains("carol")) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("仍然锁定吗？")))
+            << asked.text.toStdString();
+        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(asked.defaultButton, QMessageBox::No);
+        prompts.clear();
+    };
+
+    // Ctrl+L, with the last cell's editor still open.
+    prompts.queueAnswer(QMessageBox::No);
+    pressCtrlL(grid().lineEditor());
+    expectStillOpenWithTheEdits();
+
+    // The idle time: the same question, the same answer.
+    prompts.queueAnswer(QMessageBox::No);
+    form->lockTriggers()->setIdleTimeout(std::chrono::milliseconds(200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.count() > 0; }, 10000));
+    form->lockTriggers()->setIdleTimeout(std::chrono::milliseconds(0));
+    expectStillOpenWithTheEdits();
+    EXPECT_EQ(stored("select acctuser from acctinfo order by acctname"), QStringList{"dave"});
+
+    // Yes locks without saving: the other copy's change stands.
+    prompts.queueAnswer(QMessageBox::Yes);
+    pressCtrlL();
+    ASSERT_EQ(prompts.count(), 1);
+    prompts.clear();
+    expectLocked(kAdmin);
+    EXPECT_EQ(stored("select acctuser from acctinfo order by acctname"), QStringList{"dave"});
+    logIn(kAdmin, kAdminPwd);
+    EXPECT_TRUE(shownAccounts().contains("dave"));
+    EXPECT_FALSE(shownAccounts().contains("carol"));
+    EXPECT_FALSE(shownAccounts().contains("shop"));
+}
+
+// Kept edits are saved by the next lock once the save can succeed.
+TEST_F(LockTest, EditsKeptAfterAFailedLockAreSavedByTheNextOne) {
+    start();
+    logIn(kAdmin, kAdminPwd);
+    grid().type(0, "acctname", "mail");
+    grid().type(0, "acctuser", "bob");
+    QCoreApplication::processEvents();
+    QTest::mouseClick(form->findChild<QToolButton*>("btnAcctInfo"), Qt::LeftButton);
+    grid().type(0, "acctuser", "carol");
+    grid().type(1, "acctname", "shop");
+    grid().type(1, "acctuser", "erin");
+    dal::Connection other;
+    other.open(files.DataFile, DatabaseKey());
+    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
+              1);
+    prompts.queueAnswer(QMessageBox::No);
+    pressCtrlL();
+    ASSERT_TRUE(form->IsLogin);
+    ASSERT_EQ(takePrompts().size(), 1);
+
+    // The other copy puts the account back; the next lock saves what was typed, unasked.
+    other.execute("update acctinfo set acctuser=? where acctname=?", {"bob", "mail"});
+    pressCtrlL();
+    expectLocked(kAdmin);
+    EXPECT_EQ(stored("select acctname || '|' || acctuser from acctinfo order by acctname"),
+              (QStringList{"mail|carol", "shop|erin"}));
+}
+
+// A user row on the settings page that cannot be saved (no name yet) stops the lock the same way:
+// the settings page says why, then the question; No keeps the row as typed.
+TEST_F(LockTest, AnUnsavableSettingsRowAsksBeforeTheLock) {
+    start();
+    logIn(kAdmin, kAdminPwd);
+    QTest::mouseClick(form->findChild<QToolButton*>("btnSet"), Qt::LeftButton);
+    QTest::mouseClick(form->setPage()->findChild<QPushButton*>("RzBitBtn8"), Qt::LeftButton);
+    GridDriver users(form->setPage()->usersGrid());
+    ASSERT_EQ(users.rows(), 3);
+    users.type(2, "userpwd", "new-pw");
+
+    prompts.queueAnswer(QMessageBox::Ok);
+    prompts.queueAnswer(QMessageBox::No);
+    pressCtrlL(form->setPage()->usersGrid());
+    const QStringList asked = takePrompts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], QStringLiteral("用户名不能为空！"));
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("仍然锁定吗？"))) << asked[1].toStdString();
+    EXPECT_TRUE(form->IsLogin);
+    EXPECT_EQ(DM->qruser->value(2, DM->qruser->fieldIndex("userpwd")).toString(), "new-pw");
+
+    // Named, it is saved by the lock.
+    users.type(2, "username", "wang");
+    pressCtrlL(form->setPage()->usersGrid());
+    EXPECT_TRUE(takePrompts().isEmpty());
+    expectLocked(kAdmin);
+    EXPECT_EQ(stored("select userpwd from userinfo where username=?", {"wang"}),
+              QStringList{"new-pw"});
 }
 
 TEST(LockSettings, IdleMinutesComeFromCfgIniAndAreWrittenWhenMissing) {
