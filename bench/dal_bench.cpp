@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
@@ -19,7 +20,8 @@ QByteArray key() {
     return QByteArray::fromHex("a9e195e8b1d0fbc9a58452131bf0c0f3e7f3d1c3a9e5e2");
 }
 
-// One encrypted file with an acctinfo table of kRows rows, made once for all benchmarks.
+// One encrypted file with an acctinfo table of kRows rows, made once and only read; a benchmark
+// that writes works on a copy of its own, so that none depends on which ran before it.
 class Fixture {
 public:
     static Fixture& instance() {
@@ -27,6 +29,11 @@ public:
         return f;
     }
     QString path() const { return dir_.filePath(QStringLiteral("bench.db")); }
+    QString copy() {
+        const QString name = dir_.filePath(QStringLiteral("copy%1.db").arg(++copies_));
+        if (!QFile::copy(path(), name)) std::abort();
+        return name;
+    }
 
 private:
     Fixture() {
@@ -55,13 +62,13 @@ private:
         tx.commit();
     }
     QTemporaryDir dir_;
+    int copies_ = 0;
 };
 
 struct RawDb {
     sqlite3* db = nullptr;
-    RawDb() {
-        sqlite3_open_v2(Fixture::instance().path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
-                        nullptr);
+    explicit RawDb(const QString& path = Fixture::instance().path()) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         const QByteArray k = key();
         sqlite3_key(db, k.constData(), k.size());
         sqlite3_exec(db, "PRAGMA temp_store=MEMORY; PRAGMA synchronous=FULL;", nullptr, nullptr,
@@ -124,8 +131,8 @@ BENCHMARK(BM_RawSelect)->Unit(benchmark::kMillisecond);
 // Change every row's password in the cache, then write the batch (timed together).
 void BM_QueryUpdateBatch(benchmark::State& state) {
     dal::Connection conn;
-    conn.open(Fixture::instance().path(), key());
-    static int round = 0;  // a new value on every run, so that every row really changes
+    conn.open(Fixture::instance().copy(), key());
+    int round = 0;  // a new value on every run, so that every row really changes
     for (auto _ : state) {
         state.PauseTiming();
         dal::Query q(&conn);
@@ -149,8 +156,8 @@ BENCHMARK(BM_QueryUpdateBatch)->Unit(benchmark::kMillisecond);
 
 // The same change as one transaction of prepared updates by key.
 void BM_RawUpdate(benchmark::State& state) {
-    RawDb raw;
-    static int round = 0;  // a new value on every run, so that every row really changes
+    RawDb raw(Fixture::instance().copy());
+    int round = 0;  // a new value on every run, so that every row really changes
     for (auto _ : state) {
         const QString suffix = QStringLiteral("-raw%1").arg(++round);
         sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

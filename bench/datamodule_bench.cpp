@@ -4,9 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
-#include <memory>
 
+#include "bench/benchdata.h"
 #include "controls/modalprompt.h"
 #include "dal/connection.h"
 #include "dal/query.h"
@@ -17,39 +16,23 @@ namespace {
 constexpr int kAccounts = 100000;
 const QString kAll = QStringLiteral("全部");
 
-// One database for every benchmark of the run: made once, since filling it takes a while.
-struct Fixture {
-    QTemporaryDir dir;
-    TDM dm;
+// The file of accounts, made once and never written: every benchmark logs in on its own copy.
+bench::AccountFile& accountFile() {
+    static bench::AccountFile file(kAccounts);
+    return file;
+}
 
-    Fixture() {
-        const QString path = dir.filePath("data.db");
-        dm.OpenDatabase(path);
-        if (!dm.Login(QStringLiteral("管理员"), QStringLiteral("357159"), 1)) std::abort();
-        const QStringList categories = dm.GetCategoryList();
-        dal::Transaction tx(*dm.conn);
-        for (int i = 0; i < kAccounts; ++i) {
-            dm.conn->execute(
-                "insert into acctinfo(userid, accttype, acctname, acctuser, acctpwd, accturl, "
-                "note, recno) values(?, ?, ?, ?, ?, ?, ?, ?)",
-                {dm.UserID, categories.at(i % categories.size()), QStringLiteral("site %1").arg(i),
-                 QStringLiteral("user%1").arg(i), QStringLiteral("pwd%1").arg(i),
-                 QStringLiteral("https://example.com/%1").arg(i), QStringLiteral("note %1").arg(i),
-                 i + 1});
-        }
-        tx.commit();
+struct Session {
+    TDM dm;
+    Session() {
+        dm.OpenDatabase(accountFile().copy());
+        if (!dm.Login(bench::kAdmin, bench::kAdminPassword, 1)) std::abort();
     }
 };
 
-std::unique_ptr<Fixture> sharedFixture;
-
-Fixture& fixture() {
-    if (!sharedFixture) sharedFixture = std::make_unique<Fixture>();
-    return *sharedFixture;
-}
-
 void BM_QueryAccountsAll(benchmark::State& state) {
-    TDM& dm = fixture().dm;
+    Session session;
+    TDM& dm = session.dm;
     for (auto _ : state) {
         // Includes saving the list being replaced, which is untouched and so writes nothing.
         dm.QueryAccounts(kAll, QString());
@@ -60,7 +43,8 @@ void BM_QueryAccountsAll(benchmark::State& state) {
 BENCHMARK(BM_QueryAccountsAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveAccountsOneRowEdited(benchmark::State& state) {
-    TDM& dm = fixture().dm;
+    Session session;
+    TDM& dm = session.dm;
     dm.QueryAccounts(kAll, QString());
     dal::Query* q = dm.qracctinfo;
     int n = 0;
@@ -76,7 +60,8 @@ void BM_SaveAccountsOneRowEdited(benchmark::State& state) {
 BENCHMARK(BM_SaveAccountsOneRowEdited)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SaveAccountsEveryRowChanged(benchmark::State& state) {
-    TDM& dm = fixture().dm;
+    Session session;
+    TDM& dm = session.dm;
     dm.QueryAccounts(kAll, QString());
     dal::Query* q = dm.qracctinfo;
     const int note = q->fieldIndex(QStringLiteral("note"));
@@ -108,6 +93,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    sharedFixture.reset();
     return 0;
 }

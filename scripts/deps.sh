@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-webengine-dev libgl-dev
     libsqlcipher-dev sqlcipher libargon2-dev argon2 dbus
     libzxcvbn-dev diceware
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth imagemagick ccache dbus
     libcsv-dev keepassxc
