@@ -2,27 +2,10 @@
 
 #include <QCoreApplication>
 
-#include "controls/modalprompt.h"
 #include "forms/uDelayMsg.h"
 #include "forms/uFrmComm.h"
 
 TPubFunc* PubFunc = nullptr;
-
-void ShowKindMsgBox(const QString& text, int kind) {
-    controls::PromptRequest request;
-    request.text = text;
-    request.buttons = QMessageBox::Ok;
-    if (kind == 1) {
-        request.icon = QMessageBox::Information;
-        request.caption = QStringLiteral("提示");
-    } else if (kind == 2) {
-        request.icon = QMessageBox::Warning;
-        request.caption = QStringLiteral("警告");
-    } else {
-        return;
-    }
-    controls::showPrompt(nullptr, request);
-}
 
 TPubFunc::TPubFunc() : msgForm_(std::make_unique<TDelayMsgForm>()) {}
 

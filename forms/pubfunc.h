@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "forms/msgbox.h"
+
 class TDelayMsgForm;
 class TCommForm;
 
@@ -33,10 +35,6 @@ extern TPubFunc* PubFunc;
 // Unit start and end. The notice window is a widget, so CreatePubFunc needs the QApplication.
 void CreatePubFunc();  // unit start
 void FreePubFunc();    // unit end
-
-// The box of a kind, shown directly (1 "提示", 2 "警告", other kinds nothing); works without
-// PubFunc.
-void ShowKindMsgBox(const QString& text, int kind);
 
 // Modal warning "警告" (works before and after the main window exists, and without PubFunc).
 void ShowWarnMsg(const QString& text);

@@ -3,7 +3,7 @@
 #include <QPalette>
 #include <QWebEngineView>
 
-#include "forms/pubfunc.h"
+#include "forms/msgbox.h"
 #include "forms/uWebLook.h"
 
 QFont SongFont(int pixelSize) {
@@ -91,10 +91,7 @@ void TCommForm::WMCopyData(TCopyDataEvent* request) {
     const quint32 kind = request->kind();
     if (kind != 1 && kind != 2) return;
     const QString text = DecodeCopyDataText(request->bytes());
-    if (PubFunc)
-        PubFunc->ShowMsgBox(text, static_cast<int>(kind));
-    else
-        ShowKindMsgBox(text, static_cast<int>(kind));
+    ShowKindMsgBox(text, static_cast<int>(kind));
 }
 
 void TCommForm::WMBrowseUrl(TBrowseUrlEvent* request) {

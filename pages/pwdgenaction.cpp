@@ -7,13 +7,12 @@
 #include <QLineEdit>
 #include <QStyle>
 
-#include "app/paths.h"
 #include "controls/dbgrideh.h"
 #include "dal/query.h"
 #include "forms/uPwdGen.h"
 
 TPwdGenAction::TPwdGenAction(controls::DBGridEh* grid, const QString& passwordField)
-    : QObject(grid), grid_(grid), field_(passwordField), settingsFile_(Paths().CfgFile) {
+    : QObject(grid), grid_(grid), field_(passwordField) {
     action_ = new QAction(actionText(), grid);
     action_->setObjectName(QStringLiteral("actGeneratePassword"));
     action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));

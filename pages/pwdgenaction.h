@@ -21,6 +21,8 @@ public:
     TPwdGenAction(controls::DBGridEh* grid, const QString& passwordField);
 
     QAction* action() const { return action_; }
+    // The ini file that keeps the generator's choices, set by the window that owns the page;
+    // until then the generator starts from its defaults and keeps nothing.
     void setSettingsFile(const QString& path) { settingsFile_ = path; }
     QString settingsFile() const { return settingsFile_; }
 

@@ -4,12 +4,12 @@
 #include <QAbstractItemDelegate>
 #include <QMenu>
 
-#include "app/paths.h"
 #include "controls/dbgrideh.h"
 #include "controls/modalprompt.h"
 #include "dal/query.h"
 #include "data/dbkey.h"
 #include "data/filekey.h"
+#include "data/guid.h"
 #include "data/uDataModule.h"
 #include "forms/errorreport.h"
 #include "forms/pubfunc.h"

@@ -9,6 +9,9 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
 
+echo "== layers include only layers below them"
+"$root/scripts/check-layers.sh"
+
 echo "== build and test"
 "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure -j2 --timeout 600
