@@ -156,7 +156,7 @@ int TCliTool::run(const QStringList& arguments) {
         return Ok;
     }
     if (first == QLatin1String("--version")) {
-        out_ << "quillbox-cli " << QUILLBOX_CLI_VERSION << Qt::endl;
+        out_ << "quillbox-cli " << QUILLBOX_VERSION << Qt::endl;
         return Ok;
     }
     for (const CommandInfo& c : kCommands)

@@ -58,7 +58,6 @@ bool TDBFunc::Connect(const QString& fileName, const QString& version) {
     RefreshTableList();
     CheckVersionTable(version);
     dbVersion_ = GetDbVersion();
-    // The engine keeps no lock file beside the database, so there is nothing to hide.
     return true;
 }
 

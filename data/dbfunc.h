@@ -21,8 +21,10 @@ class Query;
 using DbWarningHandler = std::function<void(const QString&)>;
 DbWarningHandler SetDbWarningHandler(DbWarningHandler handler);
 
-// Database kinds for TDBFunc::SetConnection: a Jet (Access) file, or a server speaking
-// Transact-SQL, whose DDL is converted before it is sent.
+// Database kinds for TDBFunc::SetConnection: the program's own SQLCipher file, whose statements
+// are written in the Jet dialect (translated by the data-access layer), or any other value: a
+// server speaking Transact-SQL, whose DDL is converted before it is sent. The program binds only
+// its own file; the server kind stays because the helper's contract (and its tests) keep both.
 constexpr int DbTypeAccess = 1;
 
 // A small helper over the data module's connection: creates and connects the database file,
@@ -69,6 +71,8 @@ public:
     bool NeedUpgrade(const QString& version) const;
     bool CheckVersionTable(const QString& version);
 
+    // Upgrade steps: no schema version needs one yet, but a file written by a later schema
+    // version must be upgradable in place, so the steps stay ready (see TDM::UpgradeDatabase).
     void RefreshTableList();
     bool AddTable(const QString& tableName, const QString& sql);
     bool AddColumn(const QString& tableName, const QString& columnName, const QString& sql);

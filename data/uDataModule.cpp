@@ -384,7 +384,7 @@ void TDM::closeConnection() {
 
 void TDM::CreateDefaultData() {
     scriptFailed_ = false;
-    const QStringList statements = helper().LoadScript(ScriptName, ScriptType);
+    const QStringList statements = helper().LoadScript(schemaScript_, QStringLiteral("SQL"));
     for (const QString& statement : statements) {
         const QString sql = TrimBlanks(statement);
         if (sql.isEmpty()) continue;

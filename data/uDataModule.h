@@ -89,6 +89,9 @@ public:
     static constexpr int kLeftoverAgeSeconds = 60;
 
     void CreateDefaultData();
+    // The schema script resource ":/SQL/<name>" that CreateDefaultData runs; "DATA" unless set
+    // (another name tries a creation whose script is missing).
+    void SetSchemaScript(const QString& name) { schemaScript_ = name; }
     void UpgradeDatabase();
 
     // Handlers of the queries.
@@ -115,10 +118,6 @@ public:
     QString UserName;
     bool ShowPwd = false;
 
-    // The schema script resource that CreateDefaultData runs (":/<type>/<name>").
-    QString ScriptName = QStringLiteral("DATA");
-    QString ScriptType = QStringLiteral("SQL");
-
 private:
     void defineFields();
     void attachHandlers();
@@ -133,6 +132,7 @@ private:
     std::unique_ptr<TDBFunc> dbFunc_;
     QByteArray fileKey_;
     bool scriptFailed_ = false;
+    QString schemaScript_ = QStringLiteral("DATA");
 };
 
 extern TDM* DM;

@@ -2,7 +2,8 @@
 
 #include "forms/uFrmComm.h"
 
-// The empty layer between the common base and the program's forms.
+// The base of the program's forms: the common base's look and request events under the
+// caption "BaseForm" (each form sets its own caption).
 class TBaseForm : public TCommForm {
     Q_OBJECT
 public:

@@ -71,12 +71,6 @@ private:
     QByteArray bytes_;
 };
 
-inline QEvent::Type WM_RUNCALLBACK() {
-    return TRunCallbackEvent::eventType();
-}
-inline QEvent::Type WM_BROWSEURL() {
-    return TBrowseUrlEvent::eventType();
-}
 inline QEvent::Type WM_COPYDATA() {
     return TCopyDataEvent::eventType();
 }

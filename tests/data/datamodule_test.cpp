@@ -200,13 +200,13 @@ TEST_F(DataModuleTest, ALockedFileFailsToOpenAndStaysAsItIs) {
 }
 
 TEST_F(DataModuleTest, FailedCreationLeavesNoFileBehind) {
-    dm.ScriptName = "NO_SUCH_SCRIPT";
+    dm.SetSchemaScript("NO_SUCH_SCRIPT");
     EXPECT_THROW(dm.OpenDatabase(path), dal::DbError);
     EXPECT_TRUE(folderEntries(dataDir).isEmpty());
     EXPECT_FALSE(dm.conn->isOpen());
 
     // A folder that does not exist: the open reports it, nothing is made anywhere.
-    dm.ScriptName = "DATA";
+    dm.SetSchemaScript("DATA");
     EXPECT_THROW(dm.OpenDatabase(dir.filePath("missing/data.db")), dal::DbError);
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
 
