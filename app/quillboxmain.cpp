@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/appsetup.h"
 #include "app/delayproc.h"
 #include "app/paths.h"
 #include "app/signalbridge.h"
@@ -56,12 +57,14 @@ int QuillboxMain(int argc, char** argv) {
 
     // The web viewer shares OpenGL contexts; this must be set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBOX_VERSION));
     // Ties the windows to the menu entry and its icon (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUILLBOX_APP_ID),
                                                  QIcon(QStringLiteral(":/images/quillbox.png"))));
+    LoadToolkitTranslations(app);
     return RunQuillbox();
 }
 
