@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 
@@ -30,6 +31,10 @@ QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& req
 // The application's error report: a box "错误" with the error's text and OK, for a data-access
 // failure that ends what the user was doing.
 void showErrorPrompt(QWidget* parent, const QString& text);
+
+// The picture a box of the kind shows: the program's own icon at the box's scale (sharp on
+// screens that scale by two); null when the program carries none for the kind.
+QPixmap promptIconPixmap(QMessageBox::Icon icon, const QWidget* box);
 
 // Installs (or, with an empty handler, removes) the answering handler. Returns the previous one.
 PromptHandler setPromptHandler(PromptHandler handler);
