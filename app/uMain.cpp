@@ -79,6 +79,10 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
     setPage_->setSettingsFile(files_.CfgFile);
     gridLayout_ = acctPage_->grid();
     connect(acctPage_, &TAcctInfoPage::statusTextChanged, ui->RzStatusPane1, &QLabel::setText);
+    connect(acctPage_, &TAcctInfoPage::wantsToBeShown, this, [this] {
+        ui->pgMain->setCurrentWidget(ui->TabSheet2);
+        colourPageButtons(ui->pgMain->currentIndex());
+    });
 
     for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
         connect(button, &QToolButton::clicked, this, [this, button] { RzBitBtn1Click(button); });
@@ -403,6 +407,12 @@ bool TMainForm::CloseOnSignal() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // A user closing the window can still go back to a row the save would leave out; a close
+    // asked for by a signal cannot wait for an answer.
+    if (!closingOnSignal_ && IsLogin && !acctPage_->confirmDroppedRows()) {
+        event->ignore();
+        return;
+    }
     if (!FormClose()) {
         event->ignore();
         return;

@@ -214,6 +214,7 @@ void TDM::defineFields() {
 void TDM::attachHandlers() {
     qracctinfo->beforeClose = [this](dal::Query& q) { qracctinfoBeforeClose(q); };
     qracctinfo->beforePost = [this](dal::Query& q) { qracctinfoBeforePost(q); };
+    qraccttype->afterWrite = [this](dal::Query& q) { qraccttypeAfterWrite(q); };
 }
 
 TDBFunc& TDM::helper() const {
@@ -575,7 +576,43 @@ void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
         query->setValue(recno, row + 1);
         query->post();
     }
-    if (query->hasCachedChanges()) query->updateBatch();
+    if (query->hasCachedChanges()) {
+        query->updateBatch();
+        ++writtenSaves_;
+    }
+}
+
+QVector<int> TDM::RowsDroppedAtSave() const {
+    QVector<int> rows;
+    const dal::Query* q = qracctinfo;
+    if (!q->isOpen()) return rows;
+    const int user = q->fieldIndex(QStringLiteral("acctuser"));
+    if (user < 0) return rows;
+    // The category is preset in the blank rows, so it alone is not something typed.
+    QVector<int> typed;
+    for (const char* name : {"acctname", "acctpwd", "accturl", "note"}) {
+        const int column = q->fieldIndex(QString::fromLatin1(name));
+        if (column >= 0) typed.append(column);
+    }
+    for (int row = 0; row < q->recordCount(); ++row) {
+        if (!q->value(row, user).toString().isEmpty() || !q->isRowChanged(row)) continue;
+        for (int column : typed) {
+            if (!q->value(row, column).toString().isEmpty()) {
+                rows.append(row);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+int TDM::CountAccountsOfCategory(const QString& name) {
+    const auto query = NewQuery();
+    query->setSql(QStringLiteral("select id from acctinfo where accttype=?"), {name});
+    query->open();
+    const int count = query->recordCount();
+    query->close();
+    return count;
 }
 
 void TDM::AddCategory(const QString& name) {
@@ -620,6 +657,27 @@ void TDM::qracctinfoBeforePost(dal::Query& dataSet) {
 QString TDM::qracctinfoacctpwdGetText(const QVariant& value) const {
     const QString text = value.toString();
     return !ShowPwd && !text.isEmpty() ? QStringLiteral("***") : text;
+}
+
+// A category is known to the accounts only by its name, so renaming it renames it in every
+// account that carries it (of every user: the categories are shared), in the transaction that
+// writes the new name. While another category still has the old name, the accounts keep it.
+void TDM::qraccttypeAfterWrite(dal::Query& dataSet) {
+    if (dataSet.state() != dal::DataSetState::Edit) return;
+    const QString field = QStringLiteral("groupcode");
+    const QString oldName = dataSet.oldValue(field).toString();
+    const QString newName = dataSet.value(field).toString();
+    // A name emptied by mistake is not spread into the accounts: they keep the old one.
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName) return;
+    const auto others = NewQuery();
+    others->setSql(QStringLiteral("select id from syscfg where groupkey=? and groupcode=?"),
+                   {kCategoryGroup, oldName});
+    others->open();
+    const bool stillNamed = !others->isEmpty();
+    others->close();
+    if (stillNamed) return;
+    conn->execute(QStringLiteral("update acctinfo set accttype=? where accttype=?"),
+                  {newName, oldName});
 }
 
 QString TDM::qruseruserpwdGetText(const QVariant& value) const {

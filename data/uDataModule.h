@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <memory>
 
 #include "dal/connection.h"
@@ -75,6 +76,13 @@ public:
     // shown list's rows (edits, new rows, deletions not yet saved) in place of their stored
     // versions. Rows without an account user are left out, as a save leaves them out.
     QVector<security::HealthEntry> AccountsForCheck();
+    // Rows of the shown account list that the next save leaves out although something was
+    // typed into them: new or changed rows with an empty account user and another cell filled.
+    QVector<int> RowsDroppedAtSave() const;
+    // How many accounts, of every user, are filed under the category name.
+    int CountAccountsOfCategory(const QString& name);
+    // How many saves of the account list have written something to the file so far.
+    int WrittenSaves() const { return writtenSaves_; }
 
     void AddCategory(const QString& name);
     void AddUser(const QString& userName, const QString& password, int remember);
@@ -99,6 +107,7 @@ public:
     void qracctinfoBeforePost(dal::Query& dataSet);
     QString qracctinfoacctpwdGetText(const QVariant& value) const;
     QString qruseruserpwdGetText(const QVariant& value) const;
+    void qraccttypeAfterWrite(dal::Query& dataSet);
 
     TDBFunc* DBFunc() const { return dbFunc_.get(); }
 
@@ -133,6 +142,7 @@ private:
     QByteArray fileKey_;
     bool scriptFailed_ = false;
     QString schemaScript_ = QStringLiteral("DATA");
+    int writtenSaves_ = 0;
 };
 
 extern TDM* DM;

@@ -327,9 +327,46 @@ void TAcctInfoPage::showPasswordCaption() {
                                              : QStringLiteral("显示密码"));
 }
 
+bool TAcctInfoPage::confirmDroppedRows() {
+    if (!DM) return true;
+    controls::DBGridEh* g = ui->grid;
+    // Text still in a cell editor belongs to the row too.
+    RunReportingErrors([] { DM->qracctinfo->updateRecord(); });
+    const QVector<int> rows = DM->RowsDroppedAtSave();
+    if (rows.isEmpty()) return true;
+    QStringList numbers;
+    for (int row : rows) numbers.append(QString::number(row + 1));
+    emit wantsToBeShown();
+    controls::PromptRequest request;
+    request.icon = QMessageBox::Question;
+    request.caption = QStringLiteral("确认");
+    request.text = rows.size() == 1
+                       ? QStringLiteral(
+                             "第%1行填写了内容，但没有填写“用户”，保存时这一行不会保留。\n\n"
+                             "要回到这一行补填“用户”吗？选“否”则丢弃这一行。")
+                             .arg(numbers.first())
+                       : QStringLiteral(
+                             "第%1行填写了内容，但没有填写“用户”，保存时这些行不会保留。\n\n"
+                             "要回去补填“用户”吗？选“否”则丢弃这些行。")
+                             .arg(numbers.join(QStringLiteral("、")));
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::Yes;
+    if (controls::showPrompt(this, request) == QMessageBox::No) return true;
+    // Back to the first such row, on its empty "用户" cell.
+    const int column = g->modelColumnOf(kUserField);
+    if (column >= 0) {
+        g->setFocus(Qt::OtherFocusReason);
+        g->setCurrentIndex(g->model()->index(rows.first(), column));
+        g->showRow(rows.first());
+    }
+    return false;
+}
+
 void TAcctInfoPage::EnterPage() {
     if (!DM) return;
     bindData();
+    // The reload saves the shown list first.
+    if (!confirmDroppedRows()) return;
     showPasswordCaption();
     RunReportingErrors([this] {
         QListWidget* list = ui->listaccttype;
@@ -345,7 +382,7 @@ void TAcctInfoPage::EnterPage() {
             list->addItems(names);
             if (list->count() > 0) list->setCurrentRow(0);
         }
-        if (list->count() > 0) listaccttypeClick();
+        if (list->count() > 0) querySelected();  // the user has been asked already
     });
 }
 
@@ -372,6 +409,15 @@ void TAcctInfoPage::listaccttypeClick() {
     QListWidgetItem* item = ui->listaccttype->currentItem();
     if (!DM || !item) return;
     clickHandled_ = true;
+    if (confirmDroppedRows())
+        querySelected();
+    else
+        pointListAtShownCategory();  // the user went back to a row of the shown list
+}
+
+void TAcctInfoPage::querySelected() {
+    QListWidgetItem* item = ui->listaccttype->currentItem();
+    if (!DM || !item) return;
     const QString category = item->text();
     if (loadAccounts(category)) {
         shownCategory_ = category;
@@ -381,6 +427,10 @@ void TAcctInfoPage::listaccttypeClick() {
     }
     // The old list could not be saved, so it is still what the grid shows (with the user's
     // changes): the list points at it again.
+    pointListAtShownCategory();
+}
+
+void TAcctInfoPage::pointListAtShownCategory() {
     const QList<QListWidgetItem*> shown =
         ui->listaccttype->findItems(shownCategory_, Qt::MatchExactly);
     if (shown.isEmpty()) return;
@@ -462,6 +512,8 @@ void TAcctInfoPage::RzBitBtn6Click() {
         else
             DM->AppendRows(DM->qracctinfo, 1, QString());
     });
+    // The new row is the last one; the current row stays where it was.
+    ui->grid->showRow(ui->grid->model() ? ui->grid->model()->rowCount() - 1 : -1);
 }
 
 void TAcctInfoPage::RzBitBtn4Click() {

@@ -87,6 +87,10 @@ public:
     void openWebAddressInBrowser();
     // Whoever locks the program calls clear() on it; it also clears at the program's end.
     TClipboardGuard* clipboardGuard() const { return clipboard_; }
+    // Asks before a save leaves out rows that hold typed text but no "用户". True to go on
+    // (nothing to ask, or the user chose to drop them); false when the user went back to the
+    // first such row.
+    bool confirmDroppedRows();
 
     // Handlers of the page's components.
     void listaccttypeClick();
@@ -104,6 +108,8 @@ public:
 
 signals:
     void statusTextChanged(const QString& text);
+    // About to ask about rows a save would leave out: the page should be in view.
+    void wantsToBeShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +119,10 @@ private:
     // Saves the shown list and loads the category's; on a conflict offers the way out.
     bool loadAccounts(const QString& category);
     void selectCategoryRow(int row);
+    // Saves the shown list and loads the selected category's accounts.
+    void querySelected();
+    // The category list points at the category whose accounts the grid shows.
+    void pointListAtShownCategory();
     void showPasswordCaption();
     void updateStatus();
     void setupCopyActions();

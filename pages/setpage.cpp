@@ -35,6 +35,11 @@ void finishCellEdit(controls::DBGridEh* grid) {
     emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+// Scrolls to the row "增加" has just put at the end.
+void showLastRow(controls::DBGridEh* grid) {
+    if (grid->model()) grid->showRow(grid->model()->rowCount() - 1);
+}
+
 bool isEditing(const dal::Query* query) {
     return query->isOpen() && (query->state() == dal::DataSetState::Edit ||
                                query->state() == dal::DataSetState::Insert);
@@ -71,6 +76,11 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     };
     pwdGen_ = new TPwdGenAction(ui->DBGridEh1, QStringLiteral("userpwd"));
     ui->DBGridEh1->contextMenu()->addAction(pwdGen_->action());
+    ui->DBGridEh2->deleteQuestion = [this](const QVector<int>& rows) {
+        QString question;
+        RunReportingErrors([&] { question = categoryDeleteQuestion(rows); });
+        return question;
+    };
     bindData();
 
     connect(ui->RzBitBtn8, &QAbstractButton::clicked, this, [this] { RzBitBtn8Click(); });
@@ -172,6 +182,7 @@ void TSetPage::RzBitBtn8Click() {
     if (!DM || !DM->qruser->isOpen()) return;
     finishCellEdit(ui->DBGridEh1);
     RunReportingErrors([] { DM->AppendRows(DM->qruser, 1, NewGuidStr(), kUserIdField); });
+    showLastRow(ui->DBGridEh1);
 }
 
 void TSetPage::RzBitBtn7Click() {
@@ -223,6 +234,7 @@ void TSetPage::RzBitBtn11Click() {
     finishCellEdit(ui->DBGridEh2);
     RunReportingErrors(
         [] { DM->AppendRows(DM->qraccttype, 1, QStringLiteral("ACCTTYPE"), "groupkey"); });
+    showLastRow(ui->DBGridEh2);
 }
 
 void TSetPage::RzBitBtn10Click() {
@@ -231,7 +243,46 @@ void TSetPage::RzBitBtn10Click() {
 }
 
 void TSetPage::RzBitBtn9Click() {
+    deleteCategory();
+}
+
+void TSetPage::deleteCategory() {
     if (!DM) return;
     finishCellEdit(ui->DBGridEh2);
-    RunReportingErrors([] { DM->DeleteRecord(DM->qraccttype); });
+    dal::Query* categories = DM->qraccttype;
+    if (!categories->isOpen() || categories->isEmpty()) return;
+    QString question;
+    if (!RunReportingErrors([&] { question = categoryDeleteQuestion({categories->currentRow()}); }))
+        return;
+    if (!question.isEmpty()) {
+        controls::PromptRequest request;
+        request.icon = QMessageBox::Question;
+        request.caption = QStringLiteral("确认");
+        request.text = question;
+        request.buttons = QMessageBox::Yes | QMessageBox::No;
+        request.defaultButton = QMessageBox::No;
+        if (controls::showPrompt(this, request) != QMessageBox::Yes) return;
+    }
+    RunReportingErrors([categories] { DM->DeleteRecord(categories); });
+}
+
+QString TSetPage::categoryDeleteQuestion(const QVector<int>& rows) const {
+    if (!DM) return {};
+    const dal::Query* categories = DM->qraccttype;
+    const int nameColumn = categories->fieldIndex(kCategoryNameField);
+    QStringList names;
+    int used = 0;
+    for (int row : rows) {
+        const QString name = categories->value(row, nameColumn).toString();
+        if (name.isEmpty() || names.contains(name)) continue;
+        names.append(name);
+        used += DM->CountAccountsOfCategory(name);
+    }
+    if (used == 0) return {};
+    const QString quoted = QStringLiteral("“%1”").arg(names.join(QStringLiteral("”、“")));
+    return QStringLiteral(
+               "有%1个帐户使用分类%2。删除分类后，这些帐户保留原来的分类名，"
+               "只在“全部”中显示。\n\n确定删除吗？")
+        .arg(used)
+        .arg(quoted);
 }

@@ -54,6 +54,11 @@ private:
     void showPassphraseState();
     // The users grid's own delete shortcut: the same two refusals as the "删除" button.
     bool canDeleteUsers(const QVector<int>& rows) const;
+    // Deletes the current category, asking first when accounts still use it.
+    void deleteCategory();
+    // The question to ask before deleting the categories of these rows: how many accounts use
+    // them; empty when none does.
+    QString categoryDeleteQuestion(const QVector<int>& rows) const;
 
     std::unique_ptr<Ui::TSetPage> ui;
     TPwdGenAction* pwdGen_ = nullptr;

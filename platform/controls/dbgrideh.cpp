@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -399,9 +400,13 @@ void DBGridEh::changeEvent(QEvent* event) {
 // ---- current row ----
 
 void DBGridEh::followQueryRow(int row) {
-    if (batchDepth_ > 0 || !model_ || row < 0 || row >= model_->rowCount()) return;
+    // A move the view itself made is followed by the view already (its selection may still be
+    // on the way, e.g. for a whole row).
+    if (batchDepth_ > 0 || movingQuery_ || !model_ || row < 0 || row >= model_->rowCount()) return;
     const QModelIndex current = currentIndex();
-    if (current.isValid() && current.row() == row) return;
+    // The view may already stand on the row (its index slid there when a row above went), but
+    // the highlight must be there too.
+    if (current.isValid() && current.row() == row && selectionModel()->isSelected(current)) return;
     // The query has left the edited row already; committing the editor now would write its
     // text into whichever row is current, so it is dropped.
     if (QWidget* editor = indexWidget(current))
@@ -420,17 +425,55 @@ void DBGridEh::followQueryRow(int row) {
 void DBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     indicator_->setCurrentRow(current.isValid() ? current.row() : -1);
-    if (followingQuery_ || batchDepth_ > 0 || !current.isValid()) return;
+    // While rows go, the view moves its index off them by itself; the query picks its own new
+    // current row, which the view then follows.
+    if (followingQuery_ || batchDepth_ > 0 || removingRows_ || !current.isValid()) return;
     if (previous.isValid() && previous.row() == current.row()) return;
     moveQueryTo(current.row());
+}
+
+void DBGridEh::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    removingRows_ = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+    removingRows_ = false;
+}
+
+QItemSelectionModel::SelectionFlags DBGridEh::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+    // Ctrl with a moving key (Ctrl+Home, Ctrl+End, ...) moves the current cell; the highlight
+    // goes with it rather than staying behind on the old cell.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        switch (key->key()) {
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                if (mods == Qt::ControlModifier) return QItemSelectionModel::ClearAndSelect;
+                break;
+            default:
+                break;
+        }
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 void DBGridEh::moveQueryTo(int row) {
     dal::Query* q = query();
     if (!q || !q->isOpen() || q->currentRow() == row) return;
     try {
-        // The query posts the row being left, or drops it when it is an untouched new row.
-        q->setCurrentRow(row);
+        {
+            const QScopedValueRollback<bool> moving(movingQuery_, true);
+            // The query posts the row being left, or drops it when it is an untouched new row.
+            q->setCurrentRow(row);
+        }
+        // Where the query could not go exactly there, the view follows it.
+        if (q->currentRow() >= 0 && q->currentRow() != row) followQueryRow(q->currentRow());
     } catch (const dal::DbError& error) {
         showError(error.message());
         // Stay where the query stayed (the failed edit is still pending there).
@@ -713,7 +756,8 @@ void DBGridEh::deleteSelectedRows() {
     PromptRequest request;
     request.icon = QMessageBox::Question;
     request.caption = QStringLiteral("确认");
-    request.text = QStringLiteral("删除选中的记录吗？");
+    request.text = deleteQuestion ? deleteQuestion(rows) : QString();
+    if (request.text.isEmpty()) request.text = QStringLiteral("删除选中的记录吗？");
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     if (showPrompt(this, request) != QMessageBox::Yes) return;
@@ -738,6 +782,17 @@ void DBGridEh::deleteSelectedRows() {
     }
     clearSelection();
     if (q->currentRow() >= 0) followQueryRow(q->currentRow());
+}
+
+void DBGridEh::showRow(int row) {
+    if (!model_ || row < 0 || row >= model_->rowCount()) return;
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0 || isColumnHidden(column)) {
+        const QVector<int> visible = visibleModelColumns();
+        if (visible.isEmpty()) return;
+        column = visible.first();
+    }
+    scrollTo(model_->index(row, column));
 }
 
 // ---- finding ----

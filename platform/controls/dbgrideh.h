@@ -69,6 +69,12 @@ public:
     // confirmation is asked; false refuses the deletion (the hook tells the user why).
     std::function<bool(const QVector<int>& rows)> canDeleteRows;
 
+    // The question the delete shortcut asks about the rows; unset or empty: "删除选中的记录吗？".
+    std::function<QString(const QVector<int>& rows)> deleteQuestion;
+
+    // Scrolls a row into view without changing the current cell.
+    void showRow(int row);
+
     // Asks "删除选中的记录吗？" and deletes the selected rows (or the current one) on Yes.
     void deleteSelectedRows();
     // Rows the delete shortcut would remove: those with a selected cell, else the current one.
@@ -130,6 +136,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     struct Column {
@@ -172,6 +181,8 @@ private:
     GridFindDialog* findDialog_ = nullptr;
     bool syncing_ = false;
     bool followingQuery_ = false;
+    bool removingRows_ = false;
+    bool movingQuery_ = false;
     bool appendOnDown_ = true;
     bool committingEditor_ = false;
     int batchDepth_ = 0;

@@ -1,5 +1,6 @@
 #include "controls/indicatorheader.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,11 +17,16 @@ IndicatorHeader::IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, pa
 }
 
 void IndicatorHeader::setCurrentRow(int row) {
-    if (row == currentRow_) return;
-    const int old = currentRow_;
-    currentRow_ = row;
+    const int old = paintedRow_;
+    paintedRow_ = row;
     updateRow(old);
     updateRow(row);
+}
+
+int IndicatorHeader::currentRow() const {
+    const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
+    if (!view || !view->selectionModel()) return -1;
+    return view->selectionModel()->currentIndex().row();
 }
 
 void IndicatorHeader::updateRow(int row) {
@@ -29,7 +35,8 @@ void IndicatorHeader::updateRow(int row) {
 }
 
 QSize IndicatorHeader::sizeHint() const {
-    const QString widest(QString::number(qMax(count(), 1)).size(), QChar('9'));
+    const int digits = qMax<int>(QString::number(count()).size(), SteadyDigits);
+    const QString widest(digits, QChar('9'));
     const int width = fontMetrics().horizontalAdvance(widest) + kMarkerWidth + 2 * kPadding;
     return QSize(width, defaultSectionSize());
 }
@@ -48,7 +55,7 @@ void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int log
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->drawText(rect.adjusted(kMarkerWidth, 0, -kPadding, 0), opt.textAlignment, opt.text);
-    if (logicalIndex == currentRow_) {
+    if (logicalIndex == currentRow()) {
         // A right-pointing triangle, drawn rather than taken from a font.
         const int h = qMin(rect.height() - 6, 8);
         const int x = rect.left() + 3;

@@ -612,6 +612,7 @@ void Query::post() {
             if (d->lockType == LockType::Optimistic) {
                 Transaction tx(*d->conn);
                 Values stored = d->writer().update(row.original, d->buffer);
+                if (afterWrite) afterWrite(*this);
                 tx.commit();
                 row.values = stored;
                 row.original = stored;
@@ -624,6 +625,7 @@ void Query::post() {
         if (d->lockType == LockType::Optimistic) {
             Transaction tx(*d->conn);
             Values stored = d->writer().insert(d->buffer);
+            if (afterWrite) afterWrite(*this);
             tx.commit();
             row.values = stored;
             row.original = stored;
@@ -762,6 +764,19 @@ void Query::updateBatch() {
             }
         }
     }
+}
+
+bool Query::isRowChanged(int row) const {
+    if (!d->active || row < 0 || row >= d->count()) return false;
+    if (row == d->current && isModified()) return true;
+    return d->rowAt(row).status != Row::Unchanged;
+}
+
+QVariant Query::oldValue(const QString& fieldName) const {
+    const int fi = fieldIndex(fieldName);
+    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    if (!d->active || d->current < 0 || d->current >= d->count()) return {};
+    return d->rowAt(d->current).original.value(fi);
 }
 
 bool Query::hasCachedChanges() const {

@@ -90,6 +90,11 @@ public:
     void cancel();            // drops the edit buffer; a row being inserted disappears
     void remove();            // deletes the current row (written at once, or cached)
     bool isModified() const;  // the edit buffer differs from the row as it was
+    // A visible row with a change not yet in the file: a cached insert or change, or the
+    // current row's edit buffer.
+    bool isRowChanged(int row) const;
+    // The current row's value as the file holds it (before any edit); empty for a new row.
+    QVariant oldValue(const QString& fieldName) const;
 
     // Asks the bound controls to hand over what they hold but have not written yet (the text of
     // a grid's open cell editor), as if the user had confirmed it. Run before every post, every
@@ -139,6 +144,10 @@ public:
 
     std::function<void(Query&)> beforePost;
     std::function<void(Query&)> beforeClose;
+    // Runs inside the transaction of a post that is written at once (Optimistic), after the
+    // row was written and before the commit; the query is still in its editing state, so
+    // value() gives the new values and oldValue() the stored ones. A throw undoes the write.
+    std::function<void(Query&)> afterWrite;
 
 signals:
     void dataReset();  // rows, fields or visibility changed wholesale

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -84,6 +85,41 @@ protected:
     QString shown(int row, const QString& field) const {
         return cell(row, field).data().toString();
     }
+    // The row whose indicator section shows the marker, read from the painted pixels: dark
+    // pixels at the left end of a section, where no number reaches. -1 when no section shows
+    // it, -2 when several do.
+    int markedRow() const {
+        QHeaderView* indicator = grid->verticalHeader();
+        const QImage image = indicator->viewport()->grab().toImage();
+        int found = -1;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const int middle =
+                indicator->sectionViewportPosition(row) + indicator->sectionSize(row) / 2;
+            if (middle < 0 || middle >= image.height()) continue;
+            for (int x = 2; x < 10; ++x) {
+                if (image.pixelColor(x, middle).lightness() >= 90) continue;
+                if (found >= 0) return -2;
+                found = row;
+                break;
+            }
+        }
+        return found;
+    }
+    // Rows with a highlighted (selected) cell.
+    QSet<int> highlightedRows() const {
+        QSet<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
+            rows.insert(index.row());
+        return rows;
+    }
+    // The marker, the highlight and the query's current row are the one row the grid shows.
+    void expectOneRow(int row, const char* step) const {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(query->currentRow(), row);
+        EXPECT_EQ(grid->currentIndex().row(), row);
+        EXPECT_EQ(markedRow(), row);
+        EXPECT_EQ(highlightedRows(), QSet<int>{row});
+    }
 
     AcctDb db;
     std::unique_ptr<dal::Query> query;
@@ -157,6 +193,64 @@ TEST_F(GridTest, CurrentRowFollowsTheQueryBothWays) {
     query->open();
     EXPECT_EQ(grid->visibleFields(), kColumns);
     EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+TEST_F(GridTest, MarkerHighlightAndQueryStayOnOneRowThroughDeletesMovesAndReloads) {
+    for (const dal::LockType lock : {dal::LockType::Optimistic, dal::LockType::BatchOptimistic}) {
+        SCOPED_TRACE(lock == dal::LockType::Optimistic ? "written at once" : "batch");
+        for (int i = 0; i < 5; ++i)
+            db.addAccount(QStringLiteral("t"), QStringLiteral("more%1").arg(i),
+                          QStringLiteral("u"));
+        openGrid(lock);
+        ASSERT_GE(model->rowCount(), 8);
+        click(0, "acctname");
+        expectOneRow(0, "click");
+        // Deleting the first row (the page's "删除"): the next one becomes current everywhere,
+        // and the next delete removes the row that is marked.
+        query->remove();
+        expectOneRow(0, "delete first");
+        const QString second = shown(0, "acctname");
+        query->remove();
+        expectOneRow(0, "delete again");
+        EXPECT_NE(shown(0, "acctname"), second);
+        const int last = model->rowCount() - 1;
+
+        QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+        expectOneRow(last, "Ctrl+End");
+        QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+        expectOneRow(0, "Ctrl+Home");
+        QTest::keyClick(grid.get(), Qt::Key_Down, Qt::ControlModifier);
+        expectOneRow(1, "Ctrl+Down");
+        QTest::keyClick(grid.get(), Qt::Key_Down);
+        expectOneRow(2, "Down");
+
+        // Deleting the last row moves up to the new last one.
+        QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+        query->remove();
+        expectOneRow(last - 1, "delete last");
+        click(2, "acctuser");
+        query->remove();
+        expectOneRow(2, "delete in the middle");
+
+        query->append();
+        expectOneRow(model->rowCount() - 1, "append");
+        query->cancel();
+        expectOneRow(model->rowCount() - 1, "cancel the new row");
+
+        // The grid's own delete shortcut.
+        {
+            PromptRecorder prompts;
+            click(1, "acctname");
+            QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+            ASSERT_EQ(prompts.count(), 1);
+            expectOneRow(1, "delete shortcut");
+        }
+
+        click(3, "note");
+        query->close();
+        query->open();
+        expectOneRow(0, "reopen");
+    }
 }
 
 TEST_F(GridTest, RefusedPostKeepsTheGridOnTheRowAndIsReported) {
@@ -503,7 +597,7 @@ TEST_F(GridTest, EvenRowsAreStripedAndColumnLinesRunToTheBottom) {
               grid->palette().color(QPalette::Base));
 }
 
-TEST_F(GridTest, IndicatorMarksTheCurrentRowAndWidensForLongerNumbers) {
+TEST_F(GridTest, IndicatorMarksTheCurrentRowAndKeepsItsWidthUpToThreeDigits) {
     auto* indicator = static_cast<controls::IndicatorHeader*>(grid->verticalHeader());
     const auto markerIsDrawn = [&](int row) {
         // Dark pixels at the left end of the section, where no number reaches.
@@ -529,7 +623,17 @@ TEST_F(GridTest, IndicatorMarksTheCurrentRowAndWidensForLongerNumbers) {
     }
     query->close();
     query->open();
-    EXPECT_GT(indicator->sizeHint().width(), narrow);
+    // Rows coming and going do not shift the columns beside the indicator.
+    EXPECT_EQ(indicator->sizeHint().width(), narrow);
+    EXPECT_EQ(indicator->width(), narrow);
+    {
+        dal::Transaction tx(db.conn);
+        for (int i = 0; i < 900; ++i) db.addAccount("t", "n", "u");
+        tx.commit();
+    }
+    query->close();
+    query->open();
+    EXPECT_GT(indicator->sizeHint().width(), narrow) << "four-digit numbers still fit";
     EXPECT_EQ(indicator->width(), indicator->sizeHint().width());
 }
 

@@ -109,6 +109,7 @@ TEST_F(AcctPageTest, TypedRowsAreKeptOnlyWithAUserAndFollowTheStoredOnes) {
     g().type(3, "acctuser", "bob");
     g().click(4, "acctname");  // leaves the row, which posts it
 
+    prompts.queueAnswer(QMessageBox::No);  // the row without a user is dropped, as asked
     clickListEntry(list(), kPhone);
     clickListEntry(list(), kMail);
     EXPECT_EQ(g().columnText("acctname"), QStringList({"old1", "old2", "withuser"}) + blanks(10));
@@ -124,7 +125,77 @@ TEST_F(AcctPageTest, TypedRowsAreKeptOnlyWithAUserAndFollowTheStoredOnes) {
     EXPECT_EQ(g().rows(), 14);
     EXPECT_EQ(db.column("select acctname from acctinfo order by recno"),
               QStringList({"old1", "old2", "withuser", "again"}));
+    EXPECT_EQ(prompts.count(), 1);
+}
+
+TEST_F(AcctPageTest, ARowWithTextButNoUserIsDroppedOnlyWhenTheUserSaysSo) {
+    store({{kMail, "old1", "u1"}});
+    const auto stored = [&] {
+        return db.column("select acctname from acctinfo where userid=? order by recno",
+                         {DM->UserID});
+    };
+
+    // Untouched blank rows (their category is preset) go without a word.
+    clickListEntry(list(), kPhone);
+    clickListEntry(list(), kMail);
     EXPECT_EQ(prompts.count(), 0);
+
+    // Name and password typed, user left empty: switching category asks first. The default
+    // answer goes back to the row, on its empty user cell, and nothing is saved or lost.
+    g().type(1, "acctname", "Mail");
+    g().type(1, "acctpwd", "pw");
+    prompts.queueAnswer(QMessageBox::Yes);
+    clickListEntry(list(), kPhone);
+    ASSERT_EQ(prompts.count(), 1);
+    const controls::PromptRequest& asked = prompts.shown()[0];
+    EXPECT_EQ(asked.defaultButton, QMessageBox::Yes);
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("第2行"))) << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("用户"))) << asked.text.toStdString();
+    EXPECT_EQ(selectedCategory(), kMail);
+    EXPECT_EQ(g().shown(1, "acctname"), QStringLiteral("Mail"));
+    EXPECT_EQ(page->grid()->currentIndex(), g().cell(1, "acctuser"));
+    EXPECT_EQ(page->grid()->hasFocus(), true);
+    EXPECT_EQ(stored(), QStringList{"old1"});
+
+    // The "帐户" button reloads the page: it asks the same way.
+    prompts.queueAnswer(QMessageBox::Yes);
+    page->EnterPage();
+    EXPECT_EQ(prompts.count(), 2);
+    EXPECT_EQ(g().shown(1, "acctname"), QStringLiteral("Mail"));
+
+    // With the user filled in, it is saved without a question.
+    g().type(1, "acctuser", "bob");
+    clickListEntry(list(), kPhone);
+    EXPECT_EQ(prompts.count(), 2);
+    EXPECT_EQ(stored(), QStringList({"old1", "Mail"}));
+
+    // Several such rows, dropped on the user's word.
+    g().type(0, "note", "n1");
+    g().type(3, "acctname", "x");
+    prompts.queueAnswer(QMessageBox::No);
+    clickListEntry(list(), kMail);
+    ASSERT_EQ(prompts.count(), 3);
+    EXPECT_TRUE(prompts.shown()[2].text.contains(QStringLiteral("第1、4行")))
+        << prompts.shown()[2].text.toStdString();
+    EXPECT_EQ(selectedCategory(), kMail);
+    EXPECT_EQ(stored(), QStringList({"old1", "Mail"}));
+    clickListEntry(list(), kPhone);
+    EXPECT_EQ(g().columnText("acctname"), blanks(10));
+    EXPECT_EQ(prompts.count(), 3);
+}
+
+TEST_F(AcctPageTest, AddScrollsTheNewRowIntoView) {
+    QList<Account> many;
+    for (int i = 0; i < 40; ++i) many.append({kMail, QStringLiteral("a%1").arg(i), "u"});
+    store(many);
+    g().click(0, "acctname");
+    click("RzBitBtn6");
+    controls::DBGridEh* grid = page->grid();
+    const int last = g().rows() - 1;
+    ASSERT_EQ(last, 50);
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(g().cell(last, "acctname"))));
+    EXPECT_EQ(grid->currentIndex().row(), 0) << "the current row stays";
+    EXPECT_EQ(DM->qracctinfo->currentRow(), 0);
 }
 
 TEST_F(AcctPageTest, DeleteRemovesTheCurrentRowAtOnceWithoutAQuestion) {

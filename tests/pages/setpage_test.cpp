@@ -299,6 +299,123 @@ TEST_F(SetPageTest, CategoriesAreAddedNamedDeletedAndReachTheAccountsPageAtItsNe
     EXPECT_EQ(accounts.grid()->pickList("accttype"), expected);
 }
 
+TEST_F(SetPageTest, RenamingACategoryRenamesItInEveryAccountOfEveryUser) {
+    dal::Connection& other = db.otherCopy();
+    const QString mail = kDefaultCategories[0];
+    for (const char* user : {"A", "B"})
+        for (int i = 0; i < 2; ++i)
+            other.execute(
+                "insert into acctinfo (userid, accttype, acctname, acctuser) "
+                "values (?, ?, ?, 'u')",
+                {QString::fromLatin1(user), mail, QStringLiteral("n%1").arg(i)});
+    other.execute(
+        "insert into acctinfo (userid, accttype, acctname, acctuser) "
+        "values ('A', ?, 'phone', 'u')",
+        {kDefaultCategories[1]});
+    const auto typesOf = [&] { return db.column("select accttype from acctinfo order by id"); };
+
+    categories().type(0, "groupcode", "Mail");
+    click("RzBitBtn10");
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(storedCategories().first(), QStringLiteral("Mail"));
+    EXPECT_EQ(typesOf(), QStringList({"Mail", "Mail", "Mail", "Mail", kDefaultCategories[1]}));
+
+    // Posted by leaving the row, as the grid does, it is renamed all the same.
+    categories().type(0, "groupcode", "邮件");
+    categories().click(2, "groupcode");
+    EXPECT_EQ(typesOf(), QStringList({"邮件", "邮件", "邮件", "邮件", kDefaultCategories[1]}));
+
+    // A failing write renames neither the category nor the accounts.
+    other.execute(
+        "create trigger refuse before update on acctinfo "
+        "begin select raise(abort, 'refused'); end");
+    categories().type(0, "groupcode", "X");
+    click("RzBitBtn10");
+    EXPECT_EQ(prompts.count(), 1);
+    EXPECT_EQ(storedCategories().first(), QStringLiteral("邮件"));
+    EXPECT_EQ(typesOf(), QStringList({"邮件", "邮件", "邮件", "邮件", kDefaultCategories[1]}));
+    other.execute("drop trigger refuse");
+    QTest::keyClick(page->categoriesGrid(), Qt::Key_Escape);
+
+    // Naming a new category touches no account, even one without a category.
+    other.execute("insert into acctinfo (userid, acctname, acctuser) values ('A', 'none', 'u')");
+    click("RzBitBtn11");
+    categories().type(5, "groupcode", "游戏");
+    click("RzBitBtn10");
+    EXPECT_EQ(db.column("select coalesce(accttype, '<null>') from acctinfo where acctname='none'"),
+              QStringList{"<null>"});
+
+    // The accounts page lists the renamed category's accounts under the new name.
+    TAcctInfoPage accounts;
+    accounts.EnterPage();
+    clickListEntry(accounts.findChild<QListWidget*>("listaccttype"), QStringLiteral("邮件"));
+    EXPECT_EQ(DM->qracctinfo->recordCount(), 10) << "the logged-in user's accounts are elsewhere";
+}
+
+TEST_F(SetPageTest, DeletingAUsedCategoryAsksWithTheCountAndKeepsTheAccounts) {
+    dal::Connection& other = db.otherCopy();
+    const QString phone = kDefaultCategories[1];
+    for (const char* user : {"A", "B", "B"})
+        other.execute(
+            "insert into acctinfo (userid, accttype, acctname, acctuser) "
+            "values (?, ?, 'n', 'u')",
+            {QString::fromLatin1(user), phone});
+
+    // An unused category goes without a question.
+    categories().click(2, "groupcode");
+    click("RzBitBtn9");
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(storedCategories().size(), 4);
+
+    // A used one: the question names the count; "否" (the default) keeps it.
+    categories().click(1, "groupcode");
+    prompts.queueAnswer(QMessageBox::No);
+    click("RzBitBtn9");
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_TRUE(prompts.shown()[0].text.contains(QStringLiteral("3个帐户")))
+        << prompts.shown()[0].text.toStdString();
+    EXPECT_EQ(prompts.shown()[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(storedCategories().size(), 4);
+    click("RzBitBtn9");  // answered Yes
+    EXPECT_EQ(prompts.count(), 2);
+    EXPECT_FALSE(storedCategories().contains(phone));
+    EXPECT_EQ(db.column("select accttype from acctinfo"), QStringList(3, phone));
+
+    // The grid's own delete shortcut asks the same question in place of its own.
+    other.execute(
+        "insert into acctinfo (userid, accttype, acctname, acctuser) "
+        "values ('A', ?, 'n', 'u')",
+        {kDefaultCategories[0]});
+    prompts.queueAnswer(QMessageBox::No);
+    deleteByShortcut(page->categoriesGrid(), 0, 0, "groupcode");
+    ASSERT_EQ(prompts.count(), 3);
+    EXPECT_TRUE(prompts.shown()[2].text.contains(QStringLiteral("1个帐户")));
+    EXPECT_EQ(storedCategories().first(), kDefaultCategories[0]);
+}
+
+TEST_F(SetPageTest, AddScrollsTheNewRowIntoViewInBothGrids) {
+    dal::Connection& other = db.otherCopy();
+    for (int i = 0; i < 30; ++i) {
+        other.execute("insert into syscfg (groupkey, groupcode) values ('ACCTTYPE', ?)",
+                      {QStringLiteral("c%1").arg(i)});
+        other.execute("insert into userinfo (userid, username) values (?, ?)",
+                      {QStringLiteral("id%1").arg(i), QStringLiteral("u%1").arg(i)});
+    }
+    DM->OpenUserList();
+    page->EnterPage();
+    for (const auto& [grid, button] : {std::pair{page->usersGrid(), "RzBitBtn8"},
+                                       std::pair{page->categoriesGrid(), "RzBitBtn11"}}) {
+        SCOPED_TRACE(button);
+        const QString field = grid->visibleFields().first();
+        GridDriver(grid).click(0, field);
+        click(button);
+        const int last = GridDriver(grid).rows() - 1;
+        EXPECT_TRUE(grid->viewport()->rect().contains(
+            grid->visualRect(GridDriver(grid).cell(last, field))));
+        EXPECT_EQ(grid->currentIndex().row(), 0);
+    }
+}
+
 TEST_F(SetPageTest, EnteringRereadsTheCategoriesButNotTheUsers) {
     dal::Connection& other = db.otherCopy();
     other.execute("insert into syscfg (groupkey, groupcode) values ('ACCTTYPE', '其他')");
