@@ -3,10 +3,13 @@
 // random passwords (the worst case: every one must be estimated), and the whole way from the
 // menu: reading the user's accounts through the data module, checking them in the window and
 // showing its table. The goal for the whole way is under 2 s on the project's machine.
+// The CPU column is the whole process's, every thread's: the check spreads over the cores, so
+// on a busy machine it tells more than the wall time.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -88,7 +91,11 @@ void BM_CheckMixed(benchmark::State& state) {
     for (auto _ : state) r = security::PasswordHealth::check(entries);
     report(state, r);
 }
-BENCHMARK(BM_CheckMixed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CheckMixed)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_CheckAllDistinct(benchmark::State& state) {
     const auto entries = entriesFor(distinctPasswords(kAccounts));
@@ -96,7 +103,11 @@ void BM_CheckAllDistinct(benchmark::State& state) {
     for (auto _ : state) r = security::PasswordHealth::check(entries);
     report(state, r);
 }
-BENCHMARK(BM_CheckAllDistinct)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CheckAllDistinct)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // A database of 100,000 accounts of the logged-in user with the mixed passwords.
 struct Fixture {
@@ -125,16 +136,21 @@ void BM_FromMenuToTable(benchmark::State& state) {
     TPwdHealthForm form;
     form.show();
     for (auto _ : state) {
+        // The event loop waits as the program's does (a loop that polls would take a core
+        // from the check); the window's own timer notices the end and fills the table.
+        QEventLoop loop;
+        QObject::connect(&form, &TPwdHealthForm::finished, &loop, &QEventLoop::quit);
         form.start(fixture.dm.AccountsForCheck());
-        // The window's own timer notices the end of the check and fills the table.
-        while (form.isRunning()) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        if (form.isRunning()) loop.exec();
         QApplication::processEvents();
     }
     report(state, form.report());
 }
-BENCHMARK(BM_FromMenuToTable)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FromMenuToTable)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_ReadAccountsForCheck(benchmark::State& state) {
     static Fixture fixture;
@@ -142,7 +158,11 @@ void BM_ReadAccountsForCheck(benchmark::State& state) {
     for (auto _ : state) n = int(fixture.dm.AccountsForCheck().size());
     state.counters["accounts"] = n;
 }
-BENCHMARK(BM_ReadAccountsForCheck)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadAccountsForCheck)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -21,6 +21,7 @@ QVector<security::HealthEntry> TDM::AccountsForCheck() {
         const int id = list->fieldIndex(kId), type = list->fieldIndex(kType),
                   name = list->fieldIndex(kName), user = list->fieldIndex(kUser),
                   pwd = list->fieldIndex(kPwd);
+        const QVector<int> shownAt = list->visibleRowsOfHeld();
         for (int row = 0; row < list->heldRowCount(); ++row) {
             const QVariant key = list->heldValue(row, id);
             if (!key.isNull()) inList.insert(key.toLongLong());
@@ -28,7 +29,7 @@ QVector<security::HealthEntry> TDM::AccountsForCheck() {
             e.user = list->heldValue(row, user).toString();
             if (e.user.isEmpty()) continue;
             e.id = key.isNull() ? 0 : key.toLongLong();
-            e.listRow = list->visibleRowOfHeld(row);
+            e.listRow = shownAt.at(row);
             e.category = list->heldValue(row, type).toString();
             e.name = list->heldValue(row, name).toString();
             e.password = list->heldValue(row, pwd).toString();

@@ -806,6 +806,12 @@ int Query::visibleRowOfHeld(int heldRow) const {
     return it == d->visible.end() ? -1 : int(it - d->visible.begin());
 }
 
+QVector<int> Query::visibleRowsOfHeld() const {
+    QVector<int> rows(heldRowCount(), -1);
+    for (size_t row = 0; row < d->visible.size(); ++row) rows[d->visible[row]] = int(row);
+    return rows;
+}
+
 QVariantList Query::cachedDeletions(int fieldIndex) const {
     QVariantList values;
     if (fieldIndex < 0) return values;

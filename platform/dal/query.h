@@ -113,6 +113,8 @@ public:
     int heldRowCount() const;
     QVariant heldValue(int heldRow, int fieldIndex) const;
     int visibleRowOfHeld(int heldRow) const;  // -1 while hidden
+    // The same for every held row at once, in one pass over the list.
+    QVector<int> visibleRowsOfHeld() const;
     // The values of one field in the rows deleted since the last batch write.
     QVariantList cachedDeletions(int fieldIndex) const;
 

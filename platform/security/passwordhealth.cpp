@@ -15,6 +15,7 @@ HealthReport PasswordHealth::check(const QVector<HealthEntry>& entries,
 
     // Distinct passwords and how many accounts use each.
     QHash<QString, int> slotOf;
+    slotOf.reserve(entries.size());
     std::vector<const QString*> distinct;
     std::vector<int> uses;
     std::vector<int> slotOfEntry(size_t(entries.size()), -1);

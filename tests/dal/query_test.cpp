@@ -588,6 +588,28 @@ TEST_F(QueryTest, FilterHidesEmptyRowsAndTheirChangesStayCached) {
     EXPECT_EQ(q->recordCount(), 3);
 }
 
+TEST_F(QueryTest, HeldRowsKnowWhereTheyAreShown) {
+    for (const char* user : {"a", "", "b", "", "c"}) addAccount(QString::fromLatin1(user));
+    auto q = openAccounts(LockType::BatchOptimistic);
+    const auto oneByOne = [&] {
+        QVector<int> rows;
+        for (int row = 0; row < q->heldRowCount(); ++row) rows.append(q->visibleRowOfHeld(row));
+        return rows;
+    };
+    EXPECT_EQ(q->visibleRowsOfHeld(), (QVector<int>{0, 1, 2, 3, 4}));
+    q->setFilter(QStringLiteral("acctuser<>''"));
+    q->setFiltered(true);
+    EXPECT_EQ(q->visibleRowsOfHeld(), (QVector<int>{0, -1, 1, -1, 2}));
+    EXPECT_EQ(q->visibleRowsOfHeld(), oneByOne());
+    q->append();
+    q->setValue(QStringLiteral("acctuser"), QStringLiteral("d"));
+    q->post();
+    EXPECT_EQ(q->visibleRowsOfHeld(), (QVector<int>{0, -1, 1, -1, 2, 3}));
+    EXPECT_EQ(q->visibleRowsOfHeld(), oneByOne());
+    q->close();
+    EXPECT_TRUE(q->visibleRowsOfHeld().isEmpty());
+}
+
 // Without a key every original value identifies the row; a change that would hit two rows is
 // refused as a whole rather than written twice.
 TEST_F(QueryTest, TablesWithoutAKeyAndComputedColumns) {
