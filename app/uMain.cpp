@@ -376,6 +376,8 @@ bool TMainForm::FormClose() {
 bool TMainForm::SaveEditsOrConfirmDiscard(const QString& question, bool* discard) {
     *discard = false;
     if (!DM) return true;
+    // The user can still go back to a row the save would leave out (text but no user).
+    if (IsLogin && !acctPage_->confirmDroppedRows()) return false;
     QString failure;
     if (setPage_ && !setPage_->SavePendingEdits()) {
         // The settings page has told why (a name is missing).
@@ -407,12 +409,6 @@ bool TMainForm::CloseOnSignal() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // A user closing the window can still go back to a row the save would leave out; a close
-    // asked for by a signal cannot wait for an answer.
-    if (!closingOnSignal_ && IsLogin && !acctPage_->confirmDroppedRows()) {
-        event->ignore();
-        return;
-    }
     if (!FormClose()) {
         event->ignore();
         return;

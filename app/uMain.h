@@ -63,9 +63,11 @@ public:
     TLockTriggers* lockTriggers() const { return lockTriggers_; }
     TLoginForm* loginForm() const;
     // Writes everything the user typed: the settings grids' unsaved rows (with the checks of
-    // their "保存" buttons) and the shown accounts. When that fails the reason is shown with
-    // question (answer No by default): true when everything was saved, or when the user chose
-    // to go on without saving (*discard is then set; the changes are still in memory).
+    // their "保存" buttons) and the shown accounts. Rows the save would leave out are asked
+    // about first; going back to them returns false. When the save fails the reason is shown
+    // with question (answer No by default): true when everything was saved, or when the user
+    // chose to go on without saving (*discard is then set; the changes are still in memory).
+    // Closing the window and locking both come this way.
     bool SaveEditsOrConfirmDiscard(const QString& question, bool* discard);
     // Closes the window for a signal that ends the program: a failed save keeps the window open
     // without asking (nobody may be there to answer), and the next signal ends the program.

@@ -390,6 +390,31 @@ TEST_F(LockTest, AnUnsavableSettingsRowAsksBeforeTheLock) {
               QStringList{"new-pw"});
 }
 
+// A row with text but no user, which the save would leave out, is asked about as at closing:
+// going back (the default) keeps the program unlocked on that row; dropping it locks.
+TEST_F(LockTest, ARowTheSaveWouldLeaveOutIsAskedAboutBeforeTheLock) {
+    start();
+    logIn(kAdmin, kAdminPwd);
+    grid().type(0, "acctname", "draft");
+    grid().type(0, "acctpwd", "draft-pw");
+
+    prompts.queueAnswer(QMessageBox::Yes);
+    pressCtrlL(grid().lineEditor());
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_TRUE(prompts.shown()[0].text.contains(QStringLiteral("第1行")))
+        << prompts.shown()[0].text.toStdString();
+    prompts.clear();
+    EXPECT_TRUE(form->IsLogin);
+    EXPECT_EQ(grid().shown(0, "acctname"), "draft");
+    EXPECT_EQ(form->acctPage()->grid()->currentIndex(), grid().cell(0, "acctuser"));
+
+    prompts.queueAnswer(QMessageBox::No);
+    pressCtrlL();
+    EXPECT_EQ(takePrompts().size(), 1);
+    expectLocked(kAdmin);
+    EXPECT_TRUE(stored("select acctname from acctinfo").isEmpty());
+}
+
 TEST(LockSettings, IdleMinutesComeFromCfgIniAndAreWrittenWhenMissing) {
     QTemporaryDir dir;
     const QString cfg = dir.filePath("cfg.ini");

@@ -455,6 +455,32 @@ TEST_F(MainWindowTest, AfterAFailedSaveTheUserMayCloseAnywayWithoutSaving) {
     EXPECT_EQ(stored.value(0, 0).toString(), "dave") << "the other copy's change stands";
 }
 
+TEST_F(MainWindowTest, ClosingAsksAboutARowTheSaveWouldLeaveOut) {
+    startAndLogIn();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    pagetest::GridDriver grid(form->acctPage()->grid());
+    grid.type(0, "acctname", "draft");
+    QCoreApplication::processEvents();
+
+    // Going back (the default) keeps the window open on the row.
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown()[0].caption, "确认");
+    EXPECT_EQ(grid.shown(0, "acctname"), "draft");
+
+    prompts.queueAnswer(QMessageBox::No);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(prompts.count(), 2);
+    dal::Connection other;
+    other.open(files.DataFile, DatabaseKey());
+    dal::Query stored(&other);
+    stored.setSql("select acctname from acctinfo");
+    stored.open();
+    EXPECT_EQ(stored.recordCount(), 0);
+}
+
 TEST_F(MainWindowTest, DraggingTheTopStripMovesTheWindowButItsButtonsDoNot) {
     startAndLogIn();
     QWidget* strip = child("RzPanel1");
