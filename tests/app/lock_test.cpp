@@ -347,10 +347,17 @@ TEST_F(LockTest, EditsKeptAfterAFailedLockAreSavedByTheNextOne) {
     other.open(files.DataFile, DatabaseKey());
     ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
               1);
-    prompts.queueAnswer(QMessageBox::No);
+    // While the question waits, the idle time runs out too: one question, not a second over it.
+    int asked = 0;
+    const controls::PromptHandler recorder =
+        controls::setPromptHandler([&](const controls::PromptRequest&) {
+            if (++asked == 1) emit form->lockTriggers()->lockRequested();
+            return QMessageBox::No;
+        });
     pressCtrlL();
+    controls::setPromptHandler(recorder);
     ASSERT_TRUE(form->IsLogin);
-    ASSERT_EQ(takePrompts().size(), 1);
+    ASSERT_EQ(asked, 1);
 
     // The other copy puts the account back; the next lock saves what was typed, unasked.
     other.execute("update acctinfo set acctuser=? where acctname=?", {"bob", "mail"});
