@@ -2,7 +2,6 @@
 
 #include <QTimerEvent>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <limits>
 
@@ -54,13 +53,6 @@ bool schedule(std::unique_ptr<TDelayProc> proc) {
 }
 
 }  // namespace
-
-int DelayIntervalMs(double seconds) {
-    if (!(seconds > 0)) return 0;  // also NaN
-    const double ms = std::round(seconds * 1000.0);
-    if (ms >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    return static_cast<int>(ms);
-}
 
 TDelayProcManager::TDelayProcManager() = default;
 

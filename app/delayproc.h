@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "forms/timerinterval.h"
+
 // Deferred calls: run a target with a text parameter after a delay in seconds, once or
 // repeatedly. Calls run on the main thread from its event loop (or from any nested loop, such as
 // a modal dialog), never before the scheduling call has returned.
@@ -75,7 +77,3 @@ bool DelayCallMethod(const QString& param, double seconds, bool loop, int times,
                      DelayTarget method);
 // Schedules proc(param).
 bool DelayCallProc(DelayTarget proc, const QString& param, double seconds, bool loop, int times);
-
-// The timer interval for a delay in seconds: rounded to the nearest millisecond, never
-// negative (a negative or undefined delay runs at the next chance).
-int DelayIntervalMs(double seconds);

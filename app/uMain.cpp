@@ -54,11 +54,6 @@ QFont KaiFont(int pixelSize) {
     font.setPixelSize(pixelSize);
     return font;
 }
-
-QString ErrorText(const std::exception& error) {
-    if (const auto* dbError = dynamic_cast<const dal::DbError*>(&error)) return dbError->message();
-    return QString::fromLocal8Bit(error.what());
-}
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : TMainForm(Paths(), parent) {}

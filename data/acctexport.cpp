@@ -7,12 +7,12 @@
 
 #include "dal/dberror.h"
 #include "data/acctformat.h"
+#include "data/acctstore.h"
 #include "data/csvfile.h"
 #include "data/uDataModule.h"
 
 namespace {
 
-const QString kAllCategories = QStringLiteral("全部");
 const QString kRootGroup = QStringLiteral("Root");
 
 // The column holds local time as text; KeePassXC writes UTC in ISO form.
@@ -26,27 +26,12 @@ QString localToIso(const QString& text) {
 }  // namespace
 
 QList<QStringList> TAcctExport::rows(TDM& dm, const QString& category) {
-    QString sql = QStringLiteral(
-        "select accttype, acctname, acctuser, acctpwd, accturl, note, createdate from acctinfo "
-        "where userid=?");
-    QVariantList params{dm.UserID};
-    if (!category.trimmed().isEmpty() && category.trimmed() != kAllCategories) {
-        sql += QStringLiteral(" and accttype=?");
-        params << category;
-    }
-    sql += QStringLiteral(" order by recno, id");
-    const auto query = dm.NewQuery();
-    query->setSql(sql, params);
-    query->open();
-
     QList<QStringList> out{KeePassXcHeader()};
-    for (int row = 0; row < query->recordCount(); ++row) {
-        const auto text = [&](int column) { return query->value(row, column).toString(); };
-        const QString type = text(0);
-        const QString created = localToIso(text(6));
-        out.append({type.isEmpty() ? kRootGroup : kRootGroup + QLatin1Char('/') + type, text(1),
-                    text(2), text(3), text(4), text(5), QString(), QStringLiteral("0"), created,
-                    created});
+    for (const AccountRecord& a : TAcctStore(dm).accounts(category)) {
+        const QString created = localToIso(a.created);
+        out.append({a.category.isEmpty() ? kRootGroup : kRootGroup + QLatin1Char('/') + a.category,
+                    a.name, a.user, a.password, a.url, a.note, QString(), QStringLiteral("0"),
+                    created, created});
     }
     return out;
 }

@@ -7,12 +7,10 @@
 
 #include "dal/connection.h"
 #include "dal/dberror.h"
+#include "data/accountcategory.h"
 #include "data/uDataModule.h"
 
 namespace {
-
-const QString kAllCategories = QStringLiteral("全部");
-const QString kCategoryGroup = QStringLiteral("ACCTTYPE");
 
 QString duplicateKey(const QString& name, const QString& user, const QString& url) {
     return name + QChar(0x1f) + user + QChar(0x1f) + url;
@@ -99,7 +97,7 @@ void TAcctImport::prepare(TDM& dm, const QString& fallbackCategory) {
             row.created = createdToLocal(cell(record, AcctField::Created));
 
         QString category = groupToCategory(cell(record, AcctField::Group), format_);
-        if (category.isEmpty() || category == kAllCategories) category = fallbackCategory;
+        if (category.isEmpty() || category == AllCategoriesName()) category = fallbackCategory;
         row.category = category;
         row.newCategory = !known.contains(category);
 
@@ -173,12 +171,12 @@ int TAcctImport::commit(TDM& dm, const std::function<bool(int, int)>& progress) 
     for (const QString& name : newCategories()) {
         const auto existing = dm.NewQuery();
         existing->setSql(QStringLiteral("select ID from syscfg where groupkey=? and groupcode=?"),
-                         {kCategoryGroup, name});
+                         {CategoryGroupKey(), name});
         existing->open();
         if (existing->isEmpty())
             conn.execute(QStringLiteral("insert into syscfg(groupkey, groupcode, groupvalue) "
                                         "values(?, ?, ?)"),
-                         {kCategoryGroup, name, QString()});
+                         {CategoryGroupKey(), name, QString()});
     }
 
     qlonglong recno = 0;

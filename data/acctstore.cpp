@@ -2,11 +2,8 @@
 
 #include "dal/connection.h"
 #include "dal/dberror.h"
+#include "data/accountcategory.h"
 #include "data/uDataModule.h"
-
-namespace {
-const QString kAllCategories = QStringLiteral("全部");
-}
 
 QList<AccountRecord> TAcctStore::accounts(const QString& category, const QString& search,
                                           const QString& name) const {
@@ -14,10 +11,7 @@ QList<AccountRecord> TAcctStore::accounts(const QString& category, const QString
         "select accttype, acctname, acctuser, acctpwd, accturl, note, createdate from acctinfo "
         "where userid=?");
     QVariantList params{dm_.UserID};
-    if (!category.trimmed().isEmpty() && category.trimmed() != kAllCategories) {
-        sql += QStringLiteral(" and accttype=?");
-        params << category;
-    }
+    sql += CategoryCondition(category, params);
     if (!search.trimmed().isEmpty()) {
         // instr, not like: the text is matched as it is, "%" and "_" included.
         sql += QStringLiteral(

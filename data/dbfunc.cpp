@@ -92,11 +92,7 @@ bool TDBFunc::ExecSQL(const QString& sql, bool isDDL, const QVariantList& params
 
 void TDBFunc::OpenQuery(dal::Query& query, const QString& sql, const QVariantList& params) {
     if (!conn_ || !conn_->isOpen()) return;
-    query.disableControls();
-    struct Resume {
-        dal::Query& q;
-        ~Resume() { q.enableControls(); }
-    } resume{query};
+    const dal::ControlsPause pause(&query);
     query.close();
     query.setSql(sql, params);
     query.open();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "dal/dberror.h"
+#include "data/accountcategory.h"
 #include "data/dbfunc.h"
 #include "data/dbkey.h"
 #include "data/filekey.h"
@@ -21,8 +22,8 @@ TDM* DM = nullptr;
 namespace {
 
 const QString kDbVersion = QStringLiteral("1.0");
-const QString kAllCategories = QStringLiteral("全部");
-const QString kCategoryGroup = QStringLiteral("ACCTTYPE");
+// The categories, in the order they were made.
+const QString kCategoryQuery = QStringLiteral("select * from syscfg where groupkey=? order by id");
 
 dal::FieldDef fieldDef(const QString& name, const QString& label = QString(), int width = 0,
                        int size = 0) {
@@ -42,18 +43,6 @@ dal::FieldDef keyField(const QString& name) {
     return def;
 }
 
-// Stops a query's display updates for a scope, so that its views repaint once at the end.
-class ControlsPause {
-public:
-    explicit ControlsPause(dal::Query* query) : query_(query) { query_->disableControls(); }
-    ~ControlsPause() { query_->enableControls(); }
-    ControlsPause(const ControlsPause&) = delete;
-    ControlsPause& operator=(const ControlsPause&) = delete;
-
-private:
-    dal::Query* query_;
-};
-
 // Applies a filter for a scope and puts the previous one back, also when a write fails.
 class FilterScope {
 public:
@@ -66,9 +55,7 @@ public:
     // post is dropped first (the user's own edit was posted before the filter went on).
     ~FilterScope() {
         try {
-            const auto state = query_->state();
-            if (state == dal::DataSetState::Edit || state == dal::DataSetState::Insert)
-                query_->cancel();
+            if (query_->isEditing()) query_->cancel();
             query_->setFiltered(false);
             query_->setFilter(oldFilter_);
             if (oldFiltered_) query_->setFiltered(true);
@@ -120,31 +107,15 @@ QString likeContains(const QString& text) {
 TDM::TDM(QObject* parent) : QObject(parent), conn(std::make_unique<dal::Connection>()) {
     conn->setCommandTimeout(8);
 
-    qracctinfo = new dal::Query(conn.get(), this);
-    qracctinfo->setObjectName(QStringLiteral("qracctinfo"));
-    qracctinfo->setLockType(dal::LockType::BatchOptimistic);
-    qracctinfo->setSql(QStringLiteral("select * from acctinfo where 1=2"));
-    dsacctinfo = new dal::QueryModel(qracctinfo, this);
-    dsacctinfo->setObjectName(QStringLiteral("dsacctinfo"));
-
-    qruser = new dal::Query(conn.get(), this);
-    qruser->setObjectName(QStringLiteral("qruser"));
-    qruser->setLockType(dal::LockType::Optimistic);
-    qruser->setSql(QStringLiteral("select * from userinfo where 1=2"));
-    dsuser = new dal::QueryModel(qruser, this);
-    dsuser->setObjectName(QStringLiteral("dsuser"));
-
-    qrSysCfg = new dal::Query(conn.get(), this);
-    qrSysCfg->setObjectName(QStringLiteral("qrSysCfg"));
-    qrSysCfg->setLockType(dal::LockType::Optimistic);
-    qrSysCfg->setSql(QStringLiteral("select * from syscfg where 1=2"));
-
-    qraccttype = new dal::Query(conn.get(), this);
-    qraccttype->setObjectName(QStringLiteral("qraccttype"));
-    qraccttype->setLockType(dal::LockType::Optimistic);
-    qraccttype->setSql(QStringLiteral("select * from syscfg where 1=2"));
-    dsaccttype = new dal::QueryModel(qraccttype, this);
-    dsaccttype->setObjectName(QStringLiteral("dsaccttype"));
+    // Only the accounts keep their changes until a save; the settings lists write each row.
+    qracctinfo = makeQuery(QStringLiteral("qracctinfo"), QStringLiteral("acctinfo"),
+                           dal::LockType::BatchOptimistic);
+    dsacctinfo = makeSource(qracctinfo, QStringLiteral("dsacctinfo"));
+    qruser = makeQuery(QStringLiteral("qruser"), QStringLiteral("userinfo"));
+    dsuser = makeSource(qruser, QStringLiteral("dsuser"));
+    qrSysCfg = makeQuery(QStringLiteral("qrSysCfg"), QStringLiteral("syscfg"));
+    qraccttype = makeQuery(QStringLiteral("qraccttype"), QStringLiteral("syscfg"));
+    dsaccttype = makeSource(qraccttype, QStringLiteral("dsaccttype"));
 
     defineFields();
     attachHandlers();
@@ -161,6 +132,21 @@ TDM::~TDM() {
     delete qrSysCfg;
     delete qraccttype;
     dbFunc_.reset();
+}
+
+dal::Query* TDM::makeQuery(const QString& name, const QString& table, dal::LockType lockType) {
+    auto* query = new dal::Query(conn.get(), this);
+    query->setObjectName(name);
+    query->setLockType(lockType);
+    // No row until the query is opened on its real statement.
+    query->setSql(QStringLiteral("select * from %1 where 1=2").arg(table));
+    return query;
+}
+
+dal::QueryModel* TDM::makeSource(dal::Query* query, const QString& name) {
+    auto* source = new dal::QueryModel(query, this);
+    source->setObjectName(name);
+    return source;
 }
 
 void TDM::defineFields() {
@@ -444,8 +430,7 @@ void TDM::OpenUserList() {
 QStringList TDM::GetCategoryList() {
     QStringList list;
     qrSysCfg->close();
-    qrSysCfg->setSql(QStringLiteral("select * from syscfg where groupkey=? order by id"),
-                     {kCategoryGroup});
+    qrSysCfg->setSql(kCategoryQuery, {CategoryGroupKey()});
     qrSysCfg->open();
     const int column = qrSysCfg->fieldIndex(QStringLiteral("groupcode"));
     for (int row = 0; row < qrSysCfg->recordCount(); ++row)
@@ -456,20 +441,13 @@ QStringList TDM::GetCategoryList() {
 
 void TDM::OpenCategoryList() {
     qraccttype->close();
-    qraccttype->setSql(QStringLiteral("select * from syscfg where groupkey=? order by id"),
-                       {kCategoryGroup});
+    qraccttype->setSql(kCategoryQuery, {CategoryGroupKey()});
     qraccttype->open();
 }
 
 void TDM::QueryAccounts(const QString& category, const QString& searchText) {
-    QString condition = QStringLiteral("userid=? ");
     QVariantList params{UserID};
-    const QString trimmedCategory = TrimBlanks(category);
-    const bool allCategories = trimmedCategory == kAllCategories;
-    if (!trimmedCategory.isEmpty() && !allCategories) {
-        condition += QStringLiteral(" and accttype=?");
-        params.append(category);
-    }
+    QString condition = QStringLiteral("userid=? ") + CategoryCondition(category, params);
     if (!TrimBlanks(searchText).isEmpty()) {
         condition += QStringLiteral(
             " and (acctname like ? escape '\\' or accturl like ? escape '\\'"
@@ -483,14 +461,14 @@ void TDM::QueryAccounts(const QString& category, const QString& searchText) {
         *qracctinfo,
         QStringLiteral("select * from acctinfo where %1 order by recno").arg(condition), params);
     // A category name longer than an account can hold (from an older file) presets nothing.
-    if (allCategories || !FitsField(qracctinfo, QStringLiteral("accttype"), category))
+    if (IsAllCategories(category) || !FitsField(qracctinfo, QStringLiteral("accttype"), category))
         AppendRows(qracctinfo, 10, QString());
     else
         AppendRows(qracctinfo, 10, category, QStringLiteral("accttype"));
 }
 
 void TDM::AppendRows(dal::Query* query, int count, const QString& value, const QString& fieldName) {
-    ControlsPause pause(query);
+    const dal::ControlsPause pause(query);
     const int remembered = query->currentRow();
     for (int i = 0; i < count; ++i) {
         query->append();
@@ -552,12 +530,11 @@ void TDM::SaveData() {
 void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
     if (!query->isOpen()) return;
     query->updateRecord();  // the text of an open cell editor first
-    const bool editing =
-        query->state() == dal::DataSetState::Edit || query->state() == dal::DataSetState::Insert;
+    const bool editing = query->isEditing();
     // Deletions are written even when no row is left to show.
     if (!editing && query->isEmpty() && !query->hasCachedChanges() && !query->hasRowPredicate())
         return;
-    ControlsPause pause(query);
+    const dal::ControlsPause pause(query);
     if (editing) query->post();
     const WholeListScope wholeList(query);
     if (query->isEmpty() && !query->hasCachedChanges()) return;
@@ -620,7 +597,7 @@ void TDM::AddCategory(const QString& name) {
     query->setSql(QStringLiteral("select * from syscfg where 1=2"));
     query->open();
     query->append();
-    query->setValue(QStringLiteral("groupkey"), kCategoryGroup);
+    query->setValue(QStringLiteral("groupkey"), CategoryGroupKey());
     query->setValue(QStringLiteral("groupcode"), name);
     query->setValue(QStringLiteral("groupvalue"), QString());
     query->post();

@@ -128,6 +128,9 @@ public:
     bool ShowPwd = false;
 
 private:
+    dal::Query* makeQuery(const QString& name, const QString& table,
+                          dal::LockType lockType = dal::LockType::Optimistic);
+    dal::QueryModel* makeSource(dal::Query* query, const QString& name);
     void defineFields();
     void attachHandlers();
     void createFile(const QString& fileName);

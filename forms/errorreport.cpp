@@ -9,9 +9,11 @@ void ShowErrorReport(const QString& message) {
     controls::showErrorPrompt(QApplication::activeWindow(), message);
 }
 
+QString ErrorText(const std::exception& error) {
+    if (const auto* dbError = dynamic_cast<const dal::DbError*>(&error)) return dbError->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
 void ShowErrorReport(const std::exception& error) {
-    if (const auto* dbError = dynamic_cast<const dal::DbError*>(&error))
-        ShowErrorReport(dbError->message());
-    else
-        ShowErrorReport(QString::fromLocal8Bit(error.what()));
+    ShowErrorReport(ErrorText(error));
 }

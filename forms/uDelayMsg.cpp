@@ -8,8 +8,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <algorithm>
-#include <climits>
 
+#include "forms/timerinterval.h"
 #include "forms/uFrmComm.h"
 #include "ui_uDelayMsg.h"
 
@@ -23,15 +23,6 @@ constexpr qreal kCornerRadius = 12.5;
 
 const QColor kPanelColour(171, 215, 203);
 const QColor kTextColour(24, 81, 51);
-
-// Whole milliseconds of the display time; nonsense durations end the display at once and
-// huge ones are held at the longest interval a timer takes.
-int displayInterval(double seconds) {
-    const double ms = seconds * 1000.0;
-    if (!(ms > 0.0)) return 0;
-    if (ms >= static_cast<double>(INT_MAX)) return INT_MAX;
-    return qRound(ms);
-}
 }  // namespace
 
 TDelayMsgForm::TDelayMsgForm(QWidget* parent)
@@ -120,7 +111,7 @@ void TDelayMsgForm::ShowMsg(const QString& text, double seconds) {
     tipPanel->show();
 
     // A countdown still running with the same interval goes on; otherwise it starts afresh.
-    const int interval = displayInterval(seconds);
+    const int interval = DelayIntervalMs(seconds);
     if (!tmHide_->isActive() || tmHide_->interval() != interval) tmHide_->start(interval);
 
     setAlpha(kFirstAlpha);

@@ -18,6 +18,7 @@
 #include "controls/modalprompt.h"
 #include "dal/dberror.h"
 #include "dal/query.h"
+#include "data/accountcategory.h"
 #include "data/uDataModule.h"
 #include "forms/clipboardguard.h"
 #include "forms/errorreport.h"
@@ -110,7 +111,7 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
 TAcctInfoPage::~TAcctInfoPage() = default;
 
 QString TAcctInfoPage::AllCategories() {
-    return QStringLiteral("全部");
+    return AllCategoriesName();
 }
 
 void TAcctInfoPage::setSettingsFile(const QString& path) {
@@ -322,9 +323,13 @@ void TAcctInfoPage::selectCategoryRow(int row) {
     ui->listaccttype->setCurrentRow(row);
 }
 
+QString TAcctInfoPage::passwordButtonText() {
+    // The button offers the opposite of what the grid shows.
+    return DM && DM->ShowPwd ? tr("隐藏密码") : tr("显示密码");
+}
+
 void TAcctInfoPage::showPasswordCaption() {
-    ui->RzBitBtn5->setText(DM && DM->ShowPwd ? QStringLiteral("隐藏密码")
-                                             : QStringLiteral("显示密码"));
+    ui->RzBitBtn5->setText(passwordButtonText());
 }
 
 bool TAcctInfoPage::confirmDroppedRows() {
@@ -524,8 +529,7 @@ void TAcctInfoPage::RzBitBtn4Click() {
 void TAcctInfoPage::RzBitBtn5Click(QAbstractButton* sender) {
     if (!DM) return;
     DM->ShowPwd = !DM->ShowPwd;
-    if (sender)
-        sender->setText(DM->ShowPwd ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
+    if (sender) sender->setText(passwordButtonText());
     // The cells take their text from the data module's rule again; nothing is re-read.
     ui->grid->viewport()->update();
 }

@@ -123,6 +123,7 @@ private:
     void querySelected();
     // The category list points at the category whose accounts the grid shows.
     void pointListAtShownCategory();
+    static QString passwordButtonText();
     void showPasswordCaption();
     void updateStatus();
     void setupCopyActions();

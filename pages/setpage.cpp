@@ -7,6 +7,7 @@
 #include "controls/dbgrideh.h"
 #include "controls/modalprompt.h"
 #include "dal/query.h"
+#include "data/accountcategory.h"
 #include "data/dbkey.h"
 #include "data/filekey.h"
 #include "data/guid.h"
@@ -40,17 +41,12 @@ void showLastRow(controls::DBGridEh* grid) {
     if (grid->model()) grid->showRow(grid->model()->rowCount() - 1);
 }
 
-bool isEditing(const dal::Query* query) {
-    return query->isOpen() && (query->state() == dal::DataSetState::Edit ||
-                               query->state() == dal::DataSetState::Insert);
-}
-
 // Posts the current row unless the named field is empty (blanks count as a name). False when
 // the row is left unsaved.
 bool postNamedRow(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
                   const QString& emptyWarning) {
     finishCellEdit(grid);
-    if (!isEditing(query)) return true;
+    if (!query->isEditing()) return true;
     if (query->value(nameField).toString().isEmpty()) {
         ShowWarnMsg(emptyWarning);
         return false;
@@ -157,7 +153,7 @@ bool TSetPage::SavePendingEdits() {
                          const QString& emptyWarning) {
         finishCellEdit(grid);
         // A row opened for editing but left as it was needs no name check.
-        if (isEditing(query) && !query->isModified()) query->cancel();
+        if (query->isEditing() && !query->isModified()) query->cancel();
         return postNamedRow(grid, query, nameField, emptyWarning);
     };
     return save(ui->DBGridEh1, DM->qruser, kUserNameField, kEmptyUserName) &&
@@ -194,15 +190,8 @@ void TSetPage::RzBitBtn2Click() {
     if (!DM) return;
     finishCellEdit(ui->DBGridEh1);
     dal::Query* users = DM->qruser;
-    if (!users->isOpen()) return;
-    if (users->recordCount() == 1) {
-        ShowWarnMsg(kOnlyOneUser);
-        return;
-    }
-    if (users->value(kUserIdField).toString() == DM->UserID) {
-        ShowWarnMsg(kLoggedInUser);
-        return;
-    }
+    if (!users->isOpen() || users->currentRow() < 0) return;
+    if (!canDeleteUsers({users->currentRow()})) return;
     RunReportingErrors([users] { DM->DeleteRecord(users); });
 }
 
@@ -232,8 +221,7 @@ bool TSetPage::canDeleteUsers(const QVector<int>& rows) const {
 void TSetPage::RzBitBtn11Click() {
     if (!DM || !DM->qraccttype->isOpen()) return;
     finishCellEdit(ui->DBGridEh2);
-    RunReportingErrors(
-        [] { DM->AppendRows(DM->qraccttype, 1, QStringLiteral("ACCTTYPE"), "groupkey"); });
+    RunReportingErrors([] { DM->AppendRows(DM->qraccttype, 1, CategoryGroupKey(), "groupkey"); });
     showLastRow(ui->DBGridEh2);
 }
 

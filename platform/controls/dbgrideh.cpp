@@ -36,22 +36,6 @@ QFont titleFont() {
     return font;
 }
 
-// Runs the query's display updates off for a series of changes; one reset follows.
-class ControlsPause {
-public:
-    explicit ControlsPause(dal::Query* query) : query_(query) {
-        if (query_) query_->disableControls();
-    }
-    ~ControlsPause() {
-        if (query_) query_->enableControls();
-    }
-    ControlsPause(const ControlsPause&) = delete;
-    ControlsPause& operator=(const ControlsPause&) = delete;
-
-private:
-    dal::Query* query_;
-};
-
 class Counter {
 public:
     explicit Counter(int& value) : value_(value) { ++value_; }
@@ -572,8 +556,7 @@ void DBGridEh::keyPressEvent(QKeyEvent* event) {
         return;
     }
     dal::Query* q = query();
-    if (event->key() == Qt::Key_Escape && q && q->isOpen() &&
-        q->state() != dal::DataSetState::Browse) {
+    if (event->key() == Qt::Key_Escape && q && q->isEditing()) {
         q->cancel();
         return;
     }
@@ -766,7 +749,7 @@ void DBGridEh::deleteSelectedRows() {
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     try {
         Counter batch(batchDepth_);
-        ControlsPause pause(q);
+        const dal::ControlsPause pause(q);
         if (q->state() == dal::DataSetState::Insert && rows.contains(q->currentRow())) {
             // A row still being inserted is simply dropped.
             rows.removeAll(q->currentRow());

@@ -413,6 +413,10 @@ DataSetState Query::state() const {
     return d->state;
 }
 
+bool Query::isEditing() const {
+    return d->editing();
+}
+
 int Query::fieldCount() const {
     return d->fields.size();
 }

@@ -50,6 +50,9 @@ public:
     void close();
     bool isOpen() const;
     DataSetState state() const;
+    // True while the current row is being edited or inserted (an open edit that post or cancel
+    // ends).
+    bool isEditing() const;
 
     // Field definitions of the open query, in column order.
     int fieldCount() const;
@@ -168,6 +171,23 @@ private:
 
     struct Private;
     std::unique_ptr<Private> d;
+};
+
+// Stops a query's display updates for a scope, so that its views repaint once at the end.
+// Nothing happens for a null query.
+class ControlsPause {
+public:
+    explicit ControlsPause(Query* query) : query_(query) {
+        if (query_) query_->disableControls();
+    }
+    ~ControlsPause() {
+        if (query_) query_->enableControls();
+    }
+    ControlsPause(const ControlsPause&) = delete;
+    ControlsPause& operator=(const ControlsPause&) = delete;
+
+private:
+    Query* query_;
 };
 
 }  // namespace dal
