@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dal/dberror.h"
+#include "data/accountcategory.h"
 #include "data/acctexport.h"
 #include "data/acctimport.h"
 #include "data/acctstore.h"
@@ -20,8 +21,6 @@
 #include "data/uDataModule.h"
 
 namespace {
-
-const QString kAll = QStringLiteral("全部");
 
 struct CommandInfo {
     const char* name;
@@ -285,7 +284,8 @@ int TCliTool::ls(const QStringList& args) {
     if (const int s = cmd->parse(args, 0, 1, out_, err_); s >= 0) return s;
     if (!openAndLogin(cmd->value("db"), cmd->value("user"))) return Refused;
     const QString category = cmd->arg(0);
-    if (!category.isEmpty() && category != kAll && !dm_->GetCategoryList().contains(category))
+    if (!category.isEmpty() && category != AllCategoriesName() &&
+        !dm_->GetCategoryList().contains(category))
         return fail(tr("分类不存在：%1").arg(category));
     printList(out_, TAcctStore(*dm_).accounts(category));
     return Ok;
@@ -362,8 +362,8 @@ int TCliTool::exportFile(const QStringList& args) {
         {QStringLiteral("category"), tr("只导出这个分类（默认：全部）"), tr("分类")});
     if (const int s = cmd->parse(args, 1, 1, out_, err_); s >= 0) return s;
     if (!openAndLogin(cmd->value("db"), cmd->value("user"))) return Refused;
-    const QString category = cmd->isSet("category") ? cmd->value("category") : kAll;
-    if (category != kAll && !dm_->GetCategoryList().contains(category))
+    const QString category = cmd->isSet("category") ? cmd->value("category") : AllCategoriesName();
+    if (category != AllCategoriesName() && !dm_->GetCategoryList().contains(category))
         return fail(tr("分类不存在：%1").arg(category));
     err_ << tr("注意：导出的文件没有加密，拿到它的人都能读出其中的密码；文件只有你自己能读写。")
          << Qt::endl;
@@ -432,7 +432,7 @@ int TCliTool::importFile(const QStringList& args) {
     if (!openAndLogin(cmd->value("db"), cmd->value("user"))) return Refused;
     const QString fallback =
         cmd->isSet("category") ? cmd->value("category") : dm_->GetCategoryList().value(0);
-    if (fallback.trimmed().isEmpty() || fallback == kAll)
+    if (fallback.trimmed().isEmpty() || fallback == AllCategoriesName())
         return usage(tr("不能用这个分类：%1").arg(fallback));
     import.prepare(*dm_, fallback);
     import.setImportDuplicates(duplicates == QLatin1String("import"));

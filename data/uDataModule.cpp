@@ -648,7 +648,7 @@ void TDM::qraccttypeAfterWrite(dal::Query& dataSet) {
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName) return;
     const auto others = NewQuery();
     others->setSql(QStringLiteral("select id from syscfg where groupkey=? and groupcode=?"),
-                   {kCategoryGroup, oldName});
+                   {CategoryGroupKey(), oldName});
     others->open();
     const bool stillNamed = !others->isEmpty();
     others->close();
