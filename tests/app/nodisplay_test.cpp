@@ -10,10 +10,9 @@
 #include <cstdlib>
 
 #include "app/quillboxmain.h"
+#include "support/childprogram.h"
 
 namespace {
-
-const char kChildEnv[] = "QUILLBOX_TEST_NO_DISPLAY_CHILD";
 
 struct Outcome {
     int status = -1;
@@ -84,10 +83,9 @@ TEST(NoDisplay, TheRunScriptSaysSoBeforeInstallingOrBuilding) {
 }
 
 TEST(NoDisplay, TheProgramSaysSoAndEnds) {
-    QProcessEnvironment env = withoutDisplay();
-    env.insert(QString::fromLatin1(kChildEnv), QStringLiteral("1"));
-    const Outcome result = run(QCoreApplication::applicationFilePath(),
-                               {QStringLiteral("--gtest_filter=NoDisplayChild.Run")}, env);
+    const Outcome result = run(
+        QCoreApplication::applicationFilePath(),
+        testing_support::childArguments(QStringLiteral("NoDisplayChild.Run")), withoutDisplay());
     EXPECT_EQ(result.status, 1) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QLatin1String("no display was found")))
         << result.err.toStdString();
@@ -97,8 +95,7 @@ TEST(NoDisplay, TheProgramSaysSoAndEnds) {
 
 // The program's entry, started where there is no display. (This test program's own application
 // object runs offscreen; the entry must end before it would make a second one.)
-TEST(NoDisplayChild, Run) {
-    if (qEnvironmentVariableIsEmpty(kChildEnv)) GTEST_SKIP() << "runs only as the child above";
+QUILLBOX_CHILD_TEST(NoDisplayChild, Run) {
     qunsetenv("QT_QPA_PLATFORM");
     char name[] = "quillbox";
     char* argv[] = {name, nullptr};

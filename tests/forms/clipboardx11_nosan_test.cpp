@@ -15,18 +15,17 @@
 #include <memory>
 
 #include "forms/clipboardguard.h"
+#include "support/childprogram.h"
 
 namespace {
 
-const char* const kChildVariable = "QUILLBOX_CLIPBOARD_CHILD";
 constexpr int kWaitMs = 10000;
 
 // --- the copy of the program that holds the clipboard ---
 
 // Commands: "secret <seconds> <text>", "quit" (ends the event loop as the program does; the
 // process then stays connected to the X server until "bye"). Each is answered with a line.
-TEST(ClipboardX11Child, Serve) {
-    if (qEnvironmentVariableIsEmpty(kChildVariable)) GTEST_SKIP() << "started by the tests below";
+QUILLBOX_CHILD_TEST(ClipboardX11Child, Serve) {
     auto guard = std::make_unique<TClipboardGuard>();
     QSocketNotifier input(0, QSocketNotifier::Read);
     QEventLoop* afterEnd = nullptr;
@@ -101,11 +100,10 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ClipboardX11Child.Serve")});
+                    testing_support::childArguments(QStringLiteral("ClipboardX11Child.Serve")));
         ASSERT_TRUE(child.waitForStarted());
         ASSERT_EQ(reply(), QStringLiteral("ready"));
     }

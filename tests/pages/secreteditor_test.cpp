@@ -16,12 +16,12 @@
 
 #include "acctpagefixture.h"
 #include "controls/secretlineedit.h"
+#include "support/childprogram.h"
 
 namespace {
 
 using pagetest::typeText;
 
-const char kXChildEnv[] = "QUILLBOX_SECRET_EDITOR_X_CHILD";
 const QString kPwd = QStringLiteral("acctpwd");
 const QString kName = QStringLiteral("acctname");
 
@@ -109,18 +109,16 @@ private:
 };
 
 TEST(SecretEditorOnX, NothingSelectedInAPasswordEditorReachesThePrimarySelection) {
-    if (qEnvironmentVariableIsSet(kXChildEnv)) GTEST_SKIP() << "this is the child";
     XServer x;
     if (x.display().isEmpty()) GTEST_SKIP() << "no X server (Xvfb) to test the selection on";
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kXChildEnv), QStringLiteral("1"));
     env.insert(QStringLiteral("DISPLAY"), x.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SecretEditorXChild.*")});
+                testing_support::childArguments(QStringLiteral("SecretEditorXChild.Run")));
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -129,11 +127,6 @@ TEST(SecretEditorOnX, NothingSelectedInAPasswordEditorReachesThePrimarySelection
 
 class SecretEditorXChild : public SecretEditorTest {
 protected:
-    void SetUp() override {
-        if (!qEnvironmentVariableIsSet(kXChildEnv)) GTEST_SKIP() << "runs only on its X server";
-        SecretEditorTest::SetUp();
-    }
-
     // Every gesture that selects text in an editor: keys, a double click, a drag.
     static void selectEverywayIn(QLineEdit* edit) {
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -149,7 +142,8 @@ protected:
     }
 };
 
-TEST_F(SecretEditorXChild, Run) {
+// Started on its own X server by the test above.
+QUILLBOX_CHILD_TEST_F(SecretEditorXChild, Run) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     ASSERT_TRUE(clipboard->supportsSelection());
 

@@ -2,24 +2,20 @@
 // account changes leaves the data file as it was before the save or as it is after it: never a
 // mix of both, never a file that cannot be read.
 //
-// The saving program is this test program run again on the test CrashChild.SaveBatch; it goes
-// through the data module exactly as the accounts page does (list all accounts, change, delete
+// The saving program is this test program run again on its child test CrashChild.SaveBatch; it
+// goes through the data module exactly as the accounts page does (list all accounts, change, delete
 // and add rows, save) and tells the parent when the save starts.
-
-#include <signal.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <algorithm>
-#include <random>
 
 #include "relfixture.h"
+#include "support/childprogram.h"
 
-using reltest::Child;
 using reltest::dumpFile;
+using testing_support::ChildProgram;
+using testing_support::KillSchedule;
 
 namespace {
 
@@ -93,10 +89,10 @@ protected:
         ASSERT_TRUE(QFile::copy(pristine, path));
     }
 
-    std::unique_ptr<Child> startSaver() {
-        return std::make_unique<Child>(QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("CrashChild.SaveBatch"),
-                                       QStringList{QString::fromLatin1(kChildEnv) + '=' + path});
+    std::unique_ptr<ChildProgram> startSaver() {
+        return std::make_unique<ChildProgram>(
+            QStringLiteral("CrashChild.SaveBatch"),
+            testing_support::environmentWith({QString::fromLatin1(kChildEnv) + '=' + path}));
     }
 
     QTemporaryDir dir;
@@ -108,17 +104,11 @@ protected:
 TEST_F(CrashSafetyTest, KilledAtAnyMomentOfABatchSaveLeavesTheStateBeforeOrAfterIt) {
     // One undisturbed save gives the state after it and how long the save takes.
     restore();
-    qint64 saveNs = 0;
-    {
-        auto saver = startSaver();
-        ASSERT_TRUE(saver->waitFor("ready", 60000)) << saver->output().toStdString();
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_TRUE(saver->waitFor("saved", 60000)) << saver->output().toStdString();
-        saveNs = timer.nsecsElapsed();
-        ASSERT_TRUE(saver->finish(10000));
-        ASSERT_EQ(saver->process().exitCode(), 0) << saver->output().toStdString();
-    }
+    KillSchedule schedule(kKills, 20261212);
+    std::string why;
+    ASSERT_TRUE(
+        schedule.measure(*startSaver(), QStringLiteral("ready"), QStringLiteral("saved"), &why))
+        << why;
     const QStringList after = dumpFile(path);
     ASSERT_NE(after, before);
     {
@@ -128,34 +118,20 @@ TEST_F(CrashSafetyTest, KilledAtAnyMomentOfABatchSaveLeavesTheStateBeforeOrAfter
                   kStoredAccounts - deleted + kNewAccounts);
     }
 
-    // Kills spread evenly over the save and a little beyond it, each moved by a random amount
-    // within its own slot, so that every part of the save is hit (the machine's load varies, so
-    // the last one waits for the commit instead).
-    std::mt19937 random(20261212);
-    const double window = double(saveNs) * 1.25;
-    const double slot = window / kKills;
+    // Kills spread over the whole save, the last one right after the commit.
     int landed[2] = {0, 0};
     QStringList moments;
     for (int k = 0; k < kKills; ++k) {
         SCOPED_TRACE(k);
         restore();
-        const auto delayNs = qint64(slot * k + std::uniform_real_distribution<>(0, slot)(random));
-        {
-            auto saver = startSaver();
-            ASSERT_TRUE(saver->waitFor("ready", 60000)) << saver->output().toStdString();
-            // The last kill comes right after the commit, whatever the save took this time.
-            if (k == kKills - 1)
-                ASSERT_TRUE(saver->waitFor("saved", 60000)) << saver->output().toStdString();
-            else
-                QThread::usleep(static_cast<unsigned long>(delayNs / 1000));
-            ASSERT_EQ(::kill(pid_t(saver->pid()), SIGKILL), 0);
-            ASSERT_TRUE(saver->finish(10000));
-        }
+        ASSERT_TRUE(
+            schedule.kill(k, *startSaver(), QStringLiteral("ready"), QStringLiteral("saved"), &why))
+            << why;
         const int state = whichState(path, before, after);
         if (state < 0) return;
         ++landed[state];
         moments << QStringLiteral("%1ms:%2")
-                       .arg(delayNs / 1e6, 0, 'f', 1)
+                       .arg(schedule.lastDelayMs(), 0, 'f', 1)
                        .arg(state ? "after" : "before");
 
         // The program itself opens the file left behind and saves into it again.
@@ -165,26 +141,25 @@ TEST_F(CrashSafetyTest, KilledAtAnyMomentOfABatchSaveLeavesTheStateBeforeOrAfter
         dm.CloseDatabase();
     }
     std::printf("save took %.1f ms; %d kills: %d left the state before, %d the state after\n%s\n",
-                saveNs / 1e6, kKills, landed[0], landed[1],
+                schedule.workMs(), kKills, landed[0], landed[1],
                 moments.join(QLatin1Char(' ')).toUtf8().constData());
     // The first kills come long before the commit, the last one after it.
     EXPECT_GT(landed[0], 0);
     EXPECT_GT(landed[1], 0);
 }
 
-// The saving side, run only as a child of the test above.
-TEST(CrashChild, SaveBatch) {
+// The saving side, started by the test above.
+QUILLBOX_CHILD_TEST(CrashChild, SaveBatch) {
     const QString path = qEnvironmentVariable(kChildEnv);
-    if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash-safety test";
     TDM dm;
     dm.OpenDatabase(path);
     ASSERT_TRUE(dm.Login(reltest::kAdmin, reltest::kAdminPwd, 1));
     dm.QueryAccounts(QStringLiteral("全部"), QString());
     ASSERT_EQ(dm.qracctinfo->recordCount(), kStoredAccounts + 10);
     changeAccounts(dm);
-    reltest::tellParent("ready");
+    testing_support::tellParent(QStringLiteral("ready"));
     dm.SaveAccounts();
-    reltest::tellParent("saved");
+    testing_support::tellParent(QStringLiteral("saved"));
     // The parent has what it needs; nothing else of this process matters.
     std::_Exit(0);
 }

@@ -4,34 +4,34 @@
 // box says why, the program ends with a non-zero status, the file stays as it was.
 //
 // The program is this test program, linked into a temporary program folder (the data file lives
-// in data/ beside the running program) and run on the test ProgramChild.Run, which starts the
-// program's own entry (RunQuillbox) with a script that uses the window as a person would.
+// in data/ beside the running program) and run on its child test ProgramChild.Run, which starts
+// the program's own entry (RunQuillbox) with a script that uses the window as a person would.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include "app/delayproc.h"
-#include "app/paths.h"
-#include "app/quillboxmain.h"
 #include "app/uMain.h"
-#include "forms/uLogin.h"
 #include "pages/pagefixture.h"
-#include "programfolder.h"
+#include "support/childprogram.h"
+#include "support/programscript.h"
 
 namespace {
 
-using programtest::kChildEnv;
-using programtest::Program;
-using programtest::ProgramFolder;
-using programtest::tell;
+using testing_support::ChildProgram;
+using testing_support::ProgramFolder;
+
+// Set in the child's environment to the scenario it is to play.
+const char kScenarioEnv[] = "QUILLBOX_PROGRAM_SCENARIO";
+
+const QString kChildTest = QStringLiteral("ProgramChild.Run");
+
+QProcessEnvironment playing(const ProgramFolder& folder, const QString& scenario) {
+    return folder.environment({QString::fromLatin1(kScenarioEnv) + '=' + scenario});
+}
 
 struct EndingSignal {
     int number;
@@ -43,14 +43,14 @@ TEST(ProgramEnd, EachEndingSignalSavesWhatWasTypedAndTheSettings) {
                                    EndingSignal{SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(sig.name);
         ProgramFolder folder;
-        Program program(folder, QStringLiteral("type"));
+        ChildProgram program(kChildTest, playing(folder, QStringLiteral("type")), folder.exe());
         ASSERT_TRUE(program.waitFor(QStringLiteral("ready"), 60000)) << program.log();
         // The account is typed but not saved yet: it waits in the grid's batch.
         ASSERT_TRUE(QFile::exists(folder.dataFile()));
-        ASSERT_EQ(::kill(pid_t(program.process_.processId()), sig.number), 0);
+        ASSERT_EQ(::kill(pid_t(program.pid()), sig.number), 0);
         ASSERT_TRUE(program.finish()) << program.log();
-        EXPECT_EQ(program.process_.exitStatus(), QProcess::NormalExit) << program.log();
-        EXPECT_EQ(program.process_.exitCode(), 0) << program.log();
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << program.log();
+        EXPECT_EQ(program.process().exitCode(), 0) << program.log();
         EXPECT_TRUE(program.prompts().isEmpty()) << program.log();
 
         dal::Connection conn;
@@ -86,10 +86,10 @@ TEST(ProgramEnd, AStartOnAnUnusableDataFileShowsWhyAndEndsWithoutTouchingIt) {
         file.write(junk);
     }
     const QDateTime modified = QFileInfo(folder.dataFile()).lastModified();
-    Program program(folder, QStringLiteral("start"));
+    ChildProgram program(kChildTest, playing(folder, QStringLiteral("start")), folder.exe());
     ASSERT_TRUE(program.finish()) << program.log();
-    EXPECT_EQ(program.process_.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(program.process_.exitCode(), 0) << program.log();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.process().exitCode(), 0) << program.log();
     const QStringList prompts = program.prompts();
     ASSERT_EQ(prompts.size(), 1) << program.log();
     EXPECT_TRUE(prompts[0].contains(QStringLiteral("无法打开数据库文件"))) << program.log();
@@ -105,66 +105,26 @@ TEST(ProgramEnd, AStartOnAnUnusableDataFileShowsWhyAndEndsWithoutTouchingIt) {
 
 // ---- the program side, run only as a child of the tests above ----
 
-// Uses the window as a person would: log in with the remembered password, then type an account
-// into the first blank row of the accounts grid, and stay in the row.
-class Script : public QObject {
-public:
-    Script() {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start();
-    }
+// Types an account into the first blank row of the accounts grid, as a person would, and stays
+// in the row.
+bool typeAnAccount(TMainForm* window) {
+    auto* grid = window->findChild<controls::DBGridEh*>(QStringLiteral("grid"));
+    if (!grid || !grid->isVisible() || grid->model()->rowCount() < 10) return false;
+    pagetest::GridDriver driver(grid);
+    driver.type(0, QStringLiteral("acctname"), QStringLiteral("Signal site"));
+    driver.type(0, QStringLiteral("acctuser"), QStringLiteral("sig.user"));
+    driver.type(0, QStringLiteral("acctpwd"), QStringLiteral("p@ss"));
+    testing_support::tellParent(QStringLiteral("ready"));
+    return true;
+}
 
-private:
-    TMainForm* mainWindow() const {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = qobject_cast<TMainForm*>(w)) return form;
-        return nullptr;
-    }
-    void step() {
-        TMainForm* window = mainWindow();
-        if (!window || !window->isVisible()) return;
-        if (stage_ == 0) {
-            auto* login = window->findChild<TLoginForm*>();
-            if (!login || !login->isVisible()) return;
-            stage_ = 1;
-            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")),
-                              Qt::LeftButton);
-            return;
-        }
-        if (stage_ == 1) {
-            auto* grid = window->findChild<controls::DBGridEh*>(QStringLiteral("grid"));
-            if (!grid || !grid->isVisible() || grid->model()->rowCount() < 10) return;
-            stage_ = 2;
-            timer_.stop();
-            pagetest::GridDriver driver(grid);
-            driver.type(0, QStringLiteral("acctname"), QStringLiteral("Signal site"));
-            driver.type(0, QStringLiteral("acctuser"), QStringLiteral("sig.user"));
-            driver.type(0, QStringLiteral("acctpwd"), QStringLiteral("p@ss"));
-            tell(QStringLiteral("ready"));
-        }
-    }
-
-    QTimer timer_;
-    int stage_ = 0;
-};
-
-TEST(ProgramChild, Run) {
-    const QString scenario = qEnvironmentVariable(kChildEnv);
-    if (scenario.isEmpty()) GTEST_SKIP() << "runs only as the child of the program tests";
-    // No box may wait for a click here: each is answered at once and reported to the parent.
-    controls::setPromptHandler([](const controls::PromptRequest& request) {
-        tell(QStringLiteral("prompt:%1:%2").arg(request.caption, request.text).replace('\n', ' '));
-        return QMessageBox::Ok;
-    });
-    InitPaths();
-    CreateDelayManager();
-    std::unique_ptr<Script> script;
-    if (scenario == QStringLiteral("type")) script = std::make_unique<Script>();
-    const int status = RunQuillbox();
-    script.reset();
-    FreeDelayManager();
-    tell(QStringLiteral("status:%1").arg(status));
+// Scenarios: "type" logs in and types an account; "start" only starts.
+QUILLBOX_CHILD_TEST(ProgramChild, Run) {
+    std::unique_ptr<testing_support::ProgramScript> script;
+    if (qEnvironmentVariable(kScenarioEnv) == QStringLiteral("type"))
+        script = std::make_unique<testing_support::ProgramScript>(typeAnAccount);
+    const int status = testing_support::runProgram(std::move(script));
+    testing_support::tellParent(QStringLiteral("status:%1").arg(status));
     std::_Exit(status);
 }
 

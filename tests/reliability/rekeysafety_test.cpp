@@ -2,22 +2,19 @@
 // passphrase leaves a file that opens with the old key or with the new one, and that holds every
 // account either way: never a file that neither key opens, never a file with rows missing.
 //
-// The re-keying program is this test program run again on the test RekeyChild.Rekey; it goes
-// through the data module as the settings page does, and tells the parent when it starts.
-
-#include <signal.h>
-#include <unistd.h>
+// The re-keying program is this test program run again on its child test RekeyChild.Rekey; it
+// goes through the data module as the settings page does, and tells the parent when it starts.
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <random>
 
 #include "data/filekey.h"
 #include "relfixture.h"
+#include "support/childprogram.h"
 
-using reltest::Child;
+using testing_support::ChildProgram;
+using testing_support::KillSchedule;
 
 namespace {
 
@@ -60,11 +57,12 @@ protected:
             QFile::remove(dir.filePath("data/" + name));
         ASSERT_TRUE(QFile::copy(pristine, path));
     }
-    std::unique_ptr<Child> startRekeyer() {
-        return std::make_unique<Child>(
-            QCoreApplication::applicationFilePath(), QStringLiteral("RekeyChild.Rekey"),
-            QStringList{QString::fromLatin1(kChildEnv) + '=' + path,
-                        QString::fromLatin1(kKeyEnv) + '=' + QString::fromLatin1(newKey)});
+    std::unique_ptr<ChildProgram> startRekeyer() {
+        return std::make_unique<ChildProgram>(
+            QStringLiteral("RekeyChild.Rekey"),
+            testing_support::environmentWith(
+                {QString::fromLatin1(kChildEnv) + '=' + path,
+                 QString::fromLatin1(kKeyEnv) + '=' + QString::fromLatin1(newKey)}));
     }
     QStringList leftovers() const {
         QStringList names = QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden);
@@ -82,16 +80,11 @@ protected:
 TEST_F(RekeySafetyTest, KilledAtAnyMomentOfARekeyTheFileOpensWithOneKeyAndHoldsEveryAccount) {
     // One undisturbed run gives the time the re-key takes.
     restore();
-    qint64 rekeyNs = 0;
-    {
-        auto child = startRekeyer();
-        ASSERT_TRUE(child->waitFor("ready", 60000)) << child->output().toStdString();
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_TRUE(child->waitFor("rekeyed", 60000)) << child->output().toStdString();
-        rekeyNs = timer.nsecsElapsed();
-        ASSERT_TRUE(child->finish(10000));
-    }
+    KillSchedule schedule(kKills, 20261213);
+    std::string why;
+    ASSERT_TRUE(
+        schedule.measure(*startRekeyer(), QStringLiteral("ready"), QStringLiteral("rekeyed"), &why))
+        << why;
     {
         QStringList dump;
         ASSERT_EQ(openWith(path, DatabaseKey(), newKey, &dump), 1);
@@ -99,33 +92,24 @@ TEST_F(RekeySafetyTest, KilledAtAnyMomentOfARekeyTheFileOpensWithOneKeyAndHoldsE
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     }
 
-    std::mt19937 random(20261213);
-    const double window = double(rekeyNs) * 1.25;
-    const double slot = window / kKills;
     int landed[2] = {0, 0};
     int strays = 0;
     QStringList moments;
     for (int k = 0; k < kKills; ++k) {
         SCOPED_TRACE(k);
         restore();
-        const auto delayNs = qint64(slot * k + std::uniform_real_distribution<>(0, slot)(random));
-        {
-            auto child = startRekeyer();
-            ASSERT_TRUE(child->waitFor("ready", 60000)) << child->output().toStdString();
-            if (k == kKills - 1)
-                ASSERT_TRUE(child->waitFor("rekeyed", 60000)) << child->output().toStdString();
-            else
-                QThread::usleep(static_cast<unsigned long>(delayNs / 1000));
-            ASSERT_EQ(::kill(pid_t(child->pid()), SIGKILL), 0);
-            ASSERT_TRUE(child->finish(10000));
-        }
+        ASSERT_TRUE(schedule.kill(k, *startRekeyer(), QStringLiteral("ready"),
+                                  QStringLiteral("rekeyed"), &why))
+            << why;
         QStringList dump;
         const int key = openWith(path, DatabaseKey(), newKey, &dump);
         ASSERT_GE(key, 0) << "neither key opens the file";
         EXPECT_EQ(dump, before) << "accounts are missing";
         ++landed[key];
         if (!leftovers().isEmpty()) ++strays;
-        moments << QStringLiteral("%1ms:%2").arg(delayNs / 1e6, 0, 'f', 1).arg(key ? "new" : "old");
+        moments << QStringLiteral("%1ms:%2")
+                       .arg(schedule.lastDelayMs(), 0, 'f', 1)
+                       .arg(key ? "new" : "old");
 
         // The program itself opens what was left, with the key that opens it, and cleans up.
         TDM dm;
@@ -138,24 +122,23 @@ TEST_F(RekeySafetyTest, KilledAtAnyMomentOfARekeyTheFileOpensWithOneKeyAndHoldsE
     std::printf(
         "re-key took %.1f ms; %d kills: %d left the old key, %d the new one; %d left a "
         "half-made copy beside it (removed at the next open)\n%s\n",
-        rekeyNs / 1e6, kKills, landed[0], landed[1], strays,
+        schedule.workMs(), kKills, landed[0], landed[1], strays,
         moments.join(QLatin1Char(' ')).toUtf8().constData());
     EXPECT_GT(landed[0], 0);
     EXPECT_GT(landed[1], 0);
 }
 
-// The re-keying side, run only as a child of the test above.
-TEST(RekeyChild, Rekey) {
+// The re-keying side, started by the test above.
+QUILLBOX_CHILD_TEST(RekeyChild, Rekey) {
     const QString path = qEnvironmentVariable(kChildEnv);
-    if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of the re-key safety test";
     const QByteArray key = qgetenv(kKeyEnv);
     TDM dm;
     dm.OpenDatabase(path);
     ASSERT_TRUE(dm.Login(reltest::kAdmin, reltest::kAdminPwd, 1));
     dm.QueryAccounts(QStringLiteral("全部"), QString());
-    reltest::tellParent("ready");
+    testing_support::tellParent(QStringLiteral("ready"));
     dm.ChangeFileKey(key);
-    reltest::tellParent("rekeyed");
+    testing_support::tellParent(QStringLiteral("rekeyed"));
     std::_Exit(0);
 }
 

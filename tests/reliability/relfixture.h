@@ -1,20 +1,15 @@
 #pragma once
 
 // Helpers shared by the reliability tests: a data file filled through the program's own data
-// module, a canonical dump of what a file holds, and a child process that is this same test
-// program run again on one test of its own.
+// module and a canonical dump of what a file holds.
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
-#include <cstdio>
 
 #include "dal/connection.h"
 #include "data/dbkey.h"
@@ -110,65 +105,6 @@ struct FileSnapshot {
     bool operator==(const FileSnapshot& o) const {
         return exists == o.exists && sha == o.sha && size == o.size && modified == o.modified;
     }
-};
-
-// A marker line that a child writes to its standard output, at once.
-inline void tellParent(const char* marker) {
-    std::fprintf(stdout, "\n@@%s@@\n", marker);
-    std::fflush(stdout);
-}
-
-// Runs this test program again on one test, with an extra environment; the child knows it is
-// one by that environment.
-class Child {
-public:
-    Child(const QString& program, const QString& testFilter, const QStringList& environment) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& entry : environment) {
-            const int eq = entry.indexOf(QLatin1Char('='));
-            env.insert(entry.left(eq), entry.mid(eq + 1));
-        }
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(program, {QStringLiteral("--gtest_filter=") + testFilter});
-    }
-    ~Child() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    // Waits until the child has written the marker; false when it ended or timed out before.
-    bool waitFor(const char* marker, int timeoutMs) {
-        const QByteArray wanted = QByteArray("@@") + marker + "@@";
-        QElapsedTimer timer;
-        timer.start();
-        while (!output_.contains(wanted)) {
-            if (timer.elapsed() > timeoutMs) return false;
-            if (process_.state() == QProcess::NotRunning) {
-                output_ += process_.readAllStandardOutput();
-                return output_.contains(wanted);
-            }
-            process_.waitForReadyRead(50);
-            output_ += process_.readAllStandardOutput();
-        }
-        return true;
-    }
-
-    bool finish(int timeoutMs) {
-        const bool done = process_.waitForFinished(timeoutMs);
-        output_ += process_.readAllStandardOutput();
-        return done;
-    }
-
-    qint64 pid() const { return process_.processId(); }
-    QProcess& process() { return process_; }
-    QString output() { return QString::fromUtf8(output_ + process_.readAllStandardError()); }
-
-private:
-    QProcess process_;
-    QByteArray output_;
 };
 
 }  // namespace reltest

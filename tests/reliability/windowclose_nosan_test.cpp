@@ -5,29 +5,21 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <memory>
 
-#include "app/delayproc.h"
-#include "app/paths.h"
-#include "app/quillboxmain.h"
 #include "app/uMain.h"
-#include "controls/dbgrideh.h"
-#include "controls/modalprompt.h"
-#include "forms/uLogin.h"
 #include "forms/uWebLook.h"
-#include "programfolder.h"
+#include "support/childprogram.h"
+#include "support/programscript.h"
 
 namespace {
 
-using programtest::kChildEnv;
-using programtest::Program;
-using programtest::ProgramFolder;
-using programtest::tell;
+using testing_support::ChildProgram;
+using testing_support::ProgramFolder;
+using testing_support::tellParent;
 
 TEST(WindowClose, ClosingTheMainWindowEndsTheProgramAndItsViewers) {
     ProgramFolder folder;
@@ -39,15 +31,15 @@ TEST(WindowClose, ClosingTheMainWindowEndsTheProgramAndItsViewers) {
     }
     for (const int viewers : {1, 2}) {
         SCOPED_TRACE(viewers);
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("QUILLBOX_TEST_VIEWERS"), QString::number(viewers));
-        extra.insert(QStringLiteral("QUILLBOX_TEST_PAGE"), page);
-        Program program(folder, QStringLiteral("viewer"), QStringLiteral("WindowCloseChild.Run"),
-                        extra);
+        ChildProgram program(
+            QStringLiteral("WindowCloseChild.Run"),
+            folder.environment({"QUILLBOX_TEST_VIEWERS=" + QString::number(viewers),
+                                "QUILLBOX_TEST_PAGE=" + page}),
+            folder.exe());
         ASSERT_TRUE(program.waitFor(QStringLiteral("viewers open"), 90000)) << program.log();
         ASSERT_TRUE(program.finish(60000)) << "the program kept running\n" << program.log();
-        EXPECT_EQ(program.process_.exitStatus(), QProcess::NormalExit) << program.log();
-        EXPECT_EQ(program.process_.exitCode(), 0) << program.log();
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << program.log();
+        EXPECT_EQ(program.process().exitCode(), 0) << program.log();
         EXPECT_EQ(program.markerValue(QStringLiteral("visible after the loop:")),
                   QStringLiteral("0"))
             << program.log();
@@ -57,71 +49,40 @@ TEST(WindowClose, ClosingTheMainWindowEndsTheProgramAndItsViewers) {
 
 // ---- the program side, run only as a child of the test above ----
 
-// Logs in with the remembered password, opens the viewers on the test page and, once they
-// show, closes the main window as the window system does when the user closes it.
-class Script : public QObject {
+// Once logged in (with the remembered password), opens the viewers on the test page and, once
+// they show, closes the main window as the window system does when the user closes it.
+class OpenViewersThenClose {
 public:
-    Script(int viewers, QString page) : viewers_(viewers), page_(std::move(page)) {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start();
+    OpenViewersThenClose(int viewers, QString page) : viewers_(viewers), page_(std::move(page)) {}
+
+    bool operator()(TMainForm* window) {
+        if (!opened_) {
+            opened_ = true;
+            for (int i = 0; i < viewers_; ++i) OpenUrl(QUrl::fromLocalFile(page_).toString());
+            return false;
+        }
+        if (!WebFunc || WebFunc->ViewerCount() < viewers_) return false;
+        for (int i = 0; i < viewers_; ++i)
+            if (!WebFunc->Viewer(i)->isVisible()) return false;
+        tellParent(QStringLiteral("viewers open"));
+        // Through the platform window: the route of a window manager's close request.
+        window->windowHandle()->close();
+        return true;
     }
 
 private:
-    static TMainForm* mainWindow() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = qobject_cast<TMainForm*>(w)) return form;
-        return nullptr;
-    }
-    void step() {
-        TMainForm* window = mainWindow();
-        if (!window || !window->isVisible()) return;
-        if (stage_ == 0) {
-            auto* login = window->findChild<TLoginForm*>();
-            if (!login || !login->isVisible()) return;
-            stage_ = 1;
-            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")),
-                              Qt::LeftButton);
-            return;
-        }
-        if (stage_ == 1) {
-            if (!window->IsLogin) return;
-            stage_ = 2;
-            for (int i = 0; i < viewers_; ++i) OpenUrl(QUrl::fromLocalFile(page_).toString());
-            return;
-        }
-        if (stage_ == 2) {
-            if (!WebFunc || WebFunc->ViewerCount() < viewers_) return;
-            for (int i = 0; i < viewers_; ++i)
-                if (!WebFunc->Viewer(i)->isVisible()) return;
-            stage_ = 3;
-            timer_.stop();
-            tell(QStringLiteral("viewers open"));
-            // Through the platform window: the route of a window manager's close request.
-            window->windowHandle()->close();
-        }
-    }
-
-    QTimer timer_;
-    int stage_ = 0;
     int viewers_;
     QString page_;
+    bool opened_ = false;
 };
 
-TEST(WindowCloseChild, Run) {
-    const QString scenario = qEnvironmentVariable(kChildEnv);
-    if (scenario.isEmpty()) GTEST_SKIP() << "runs only as the child of the window tests";
-    controls::setPromptHandler([](const controls::PromptRequest& request) {
-        tell(QStringLiteral("prompt:%1:%2").arg(request.caption, request.text).replace('\n', ' '));
-        return QMessageBox::Ok;
-    });
-    InitPaths();
-    CreateDelayManager();
-    auto script = std::make_unique<Script>(qEnvironmentVariableIntValue("QUILLBOX_TEST_VIEWERS"),
-                                           qEnvironmentVariable("QUILLBOX_TEST_PAGE"));
+QUILLBOX_CHILD_TEST(WindowCloseChild, Run) {
+    auto script = std::make_unique<testing_support::ProgramScript>(
+        OpenViewersThenClose(qEnvironmentVariableIntValue("QUILLBOX_TEST_VIEWERS"),
+                             qEnvironmentVariable("QUILLBOX_TEST_PAGE")));
     // A program that does not end by itself is ended here, so the parent sees it as a failure.
     QTimer::singleShot(40000, [] {
-        tell(QStringLiteral("still running"));
+        tellParent(QStringLiteral("still running"));
         std::_Exit(4);
     });
     int visible = -1;
@@ -131,11 +92,9 @@ TEST(WindowCloseChild, Run) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !w->windowFlags().testFlag(Qt::ToolTip)) ++visible;
     });
-    const int status = RunQuillbox();
-    script.reset();
-    FreeDelayManager();
-    tell(QStringLiteral("visible after the loop:%1").arg(visible));
-    tell(QStringLiteral("status:%1").arg(status));
+    const int status = testing_support::runProgram(std::move(script));
+    tellParent(QStringLiteral("visible after the loop:%1").arg(visible));
+    tellParent(QStringLiteral("status:%1").arg(status));
     std::_Exit(status);
 }
 

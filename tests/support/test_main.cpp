@@ -2,7 +2,7 @@
 // Each test program gets its own HOME and runtime folder, so that parallel test
 // programs, and a copy of the program the user is running, never meet each other's
 // cfg.ini, data or request socket. A child test program started by a test keeps the
-// folders its parent chose for it.
+// folders its parent chose for it, and runs only the child test its arguments name.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 
 #include "data/dbfunc.h"
 #include "forms/pubfunc.h"
+#include "support/childprogram.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void requireOwnRuntimeFolder(const QByteArray& expected) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!testing_support::selectChildTest(&argc, argv)) return 2;
     QTemporaryDir userRoot;
     if (userRoot.isValid() && qEnvironmentVariableIsEmpty(kIsolated)) isolateUserFolders(userRoot);
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
