@@ -80,9 +80,9 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
     });
 
     for (QToolButton* button : {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet})
-        connect(button, &QToolButton::clicked, this, [this, button] { RzBitBtn1Click(button); });
+        connect(button, &QToolButton::clicked, this, [this, button] { showPage(button); });
     new TMainKeys(this, ui->pgMain, {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet});
-    ui->RzPanel1->installEventFilter(this);
+    dragStrip()->installEventFilter(this);
     connect(ui->btnAbout, &QToolButton::clicked, this, &TMainForm::ShowAbout);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &TMainForm::ShowAbout);
@@ -95,7 +95,7 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
     lockTriggers_ = new TLockTriggers(this);
     connect(lockTriggers_, &TLockTriggers::lockRequested, this, [this] { Lock(); });
 
-    FormCreate();
+    startHidden();
 }
 
 TMainForm::~TMainForm() = default;
@@ -132,9 +132,9 @@ void TMainForm::setupLook() {
     setMouseTracking(true);
 }
 
-void TMainForm::FormCreate() {
+void TMainForm::startHidden() {
     move(kDesignedPosition);
-    DesignBounds = geometry();
+    designBounds_ = geometry();
 
     // Hidden start: nothing shows until the start sequence has placed the window.
     setGeometry(x(), -9999, 1, 1);
@@ -165,18 +165,18 @@ void TMainForm::StartUp(const QString& /*param*/) {
     raise();
     activateWindow();
 
-    IsLogin = false;
+    loggedIn_ = false;
     if (DM) {
         loginForm_ =
             TLoginForm::ShowLogin(ui->TabSheet1, [this](const QString& text) { LoginDone(text); });
-        DM->ShowPwd = false;
+        DM->SetShowPwd(false);
     }
     // The desktop's lock is heard once the window is up; asking the system bus takes a moment.
     lockTriggers_->listenToDesktop();
 }
 
 bool TMainForm::Lock() {
-    if (!IsLogin || !DM) return true;
+    if (!loggedIn_ || !DM) return true;
     // While the question of a failed save waits for its answer, the idle time, the desktop and
     // Ctrl+L may ask again; one question at a time.
     if (lockAsking_) return false;
@@ -199,7 +199,7 @@ bool TMainForm::Lock() {
     acctPage_->ClearPage();
     emit locking();
 
-    IsLogin = false;
+    loggedIn_ = false;
     ui->pgMain->setCurrentIndex(0);
     colourPageButtons(0);
     ui->lbWelcome->hide();
@@ -284,7 +284,7 @@ void TMainForm::reportStartFailure(const QString& message) {
 }
 
 void TMainForm::LoginDone(const QString& Text) {
-    IsLogin = true;
+    loggedIn_ = true;
     ShowTipMsg(Text);
     ui->btnAcctInfo->click();
     // The keyboard goes on where the work is: the accounts page.
@@ -294,18 +294,22 @@ void TMainForm::LoginDone(const QString& Text) {
     ui->lbWelcome->show();
 }
 
-void TMainForm::RzBitBtn1Click(QAbstractButton* sender) {
-    if (!IsLogin) {
+void TMainForm::showPage(QAbstractButton* button) {
+    if (!loggedIn_) {
         ShowWarnMsg(QStringLiteral("请先登录！"));
         return;
     }
-    ui->pgMain->setCurrentIndex(sender->property("Tag").toInt());
+    ui->pgMain->setCurrentIndex(button->property("Tag").toInt());
     const int page = ui->pgMain->currentIndex();
     colourPageButtons(page);
     RunReportingErrors([this, page] {
         if (page == 1) acctPage_->EnterPage();
         if (page == 2) setPage_->EnterPage();  // re-reads the categories
     });
+}
+
+QWidget* TMainForm::dragStrip() const {
+    return ui->RzPanel1;
 }
 
 void TMainForm::ShowAbout() {
@@ -328,7 +332,7 @@ void TMainForm::updateClock() {
 }
 
 void TMainForm::LoadSettings() {
-    WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).load();
+    WindowSettings(files_.CfgFile, this, gridLayout_, designBounds_).load();
     lockTriggers_->setIdleTimeout(
         std::chrono::minutes(TLockTriggers::ReadIdleMinutes(files_.CfgFile)));
     acctPage_->clipboardGuard()->setClearDelay(
@@ -339,7 +343,7 @@ void TMainForm::LoadSettings() {
 void TMainForm::SaveSettings() {
     // A window that was never placed would write its hidden one-pixel bounds over the user's.
     if (!settingsLoaded_) return;
-    if (WindowSettings(files_.CfgFile, this, gridLayout_, DesignBounds).save())
+    if (WindowSettings(files_.CfgFile, this, gridLayout_, designBounds_).save())
         ClipboardSettings::writeDefault(files_.CfgFile, TClipboardGuard::DefaultClearSeconds);
     TLockTriggers::WriteIdleMinutes(
         files_.CfgFile,
@@ -347,7 +351,7 @@ void TMainForm::SaveSettings() {
                 .count()));
 }
 
-bool TMainForm::FormClose() {
+bool TMainForm::saveBeforeClose() {
     SaveSettings();  // never throws: a settings file that cannot be written must not stop this
     if (!DM) return true;
     if (closingOnSignal_) {
@@ -372,7 +376,7 @@ bool TMainForm::SaveEditsOrConfirmDiscard(const QString& question, bool* discard
     *discard = false;
     if (!DM) return true;
     // The user can still go back to a row the save would leave out (text but no user).
-    if (IsLogin && !acctPage_->confirmDroppedRows()) return false;
+    if (loggedIn_ && !acctPage_->confirmDroppedRows()) return false;
     QString failure;
     if (setPage_ && !setPage_->SavePendingEdits()) {
         // The settings page has told why (a name is missing).
@@ -404,7 +408,7 @@ bool TMainForm::CloseOnSignal() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (!FormClose()) {
+    if (!saveBeforeClose()) {
         event->ignore();
         return;
     }
@@ -415,7 +419,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 // Dragging the window by its top strip. Presses on the page buttons never reach the strip.
-bool TMainForm::WinMouseDown(QMouseEvent* event) {
+bool TMainForm::dragByStrip(QMouseEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return true;
         // Without a window manager that moves windows, follow the mouse here.
@@ -435,12 +439,12 @@ bool TMainForm::WinMouseDown(QMouseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->RzPanel1) {
+    if (watched == dragStrip()) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseMove:
             case QEvent::MouseButtonRelease:
-                if (WinMouseDown(static_cast<QMouseEvent*>(event))) return true;
+                if (dragByStrip(static_cast<QMouseEvent*>(event))) return true;
                 break;
             default:
                 break;

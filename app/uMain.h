@@ -47,8 +47,8 @@ public:
     void StartUp(const QString& param);
     // Called back by the login form with its welcome text.
     void LoginDone(const QString& Text);
-    // Shared click handler of the three page buttons.
-    void RzBitBtn1Click(QAbstractButton* sender);
+    // The page of a page button (its "Tag"): refused with "请先登录！" until a user has logged in.
+    void showPage(QAbstractButton* button);
     // The about box, from the welcome page's button or F1, logged in or not.
     void ShowAbout();
 
@@ -102,8 +102,15 @@ public:
     // Width of the frame around the content that resizes the window.
     static constexpr int FrameWidth = 3;
 
-    QRect DesignBounds;  // bounds as designed, the defaults of the settings file
-    bool IsLogin = false;
+    // Bounds as designed, the defaults of the settings file.
+    QRect DesignBounds() const { return designBounds_; }
+    // Whether a user is logged in (and the program not locked).
+    bool IsLogin() const { return loggedIn_; }
+    // The strip along the top (with the page buttons) by which the window is dragged.
+    QWidget* dragStrip() const;
+
+    // Handler names of the window's design, kept so they can be found; each only forwards.
+    void RzBitBtn1Click(QAbstractButton* sender) { showPage(sender); }
 
 signals:
     // The window has closed (by any route): the program ends.
@@ -116,10 +123,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void FormCreate();
-    // False when the data could not be saved: the window then stays open.
-    bool FormClose();
-    bool WinMouseDown(QMouseEvent* event);
+    // Places the window where it was designed and hides it until the start sequence shows it.
+    void startHidden();
+    // Saves the settings and the data before the window closes. False when the data could not
+    // be saved: the window then stays open.
+    bool saveBeforeClose();
+    // Press, move and release on the drag strip move the window; true when the event was used.
+    bool dragByStrip(QMouseEvent* event);
+    // Handler names of the window's design, kept so they can be found; each only forwards.
+    void FormCreate() { startHidden(); }
+    bool FormClose() { return saveBeforeClose(); }
+    bool WinMouseDown(QMouseEvent* event) { return dragByStrip(event); }
     void setupLook();
     void updateClock();
     void colourPageButtons(int pageIndex);
@@ -143,6 +157,8 @@ private:
     bool startFailed_ = false;
     int startStatus_ = -1;
     bool closingOnSignal_ = false;
+    QRect designBounds_;
+    bool loggedIn_ = false;
     bool lockAsking_ = false;
     // Dragging by the top strip where the window system cannot move the window itself.
     bool dragging_ = false;

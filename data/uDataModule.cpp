@@ -156,7 +156,7 @@ void TDM::defineFields() {
     qracctinfo->defineField(fieldDef(QStringLiteral("acctuser"), QStringLiteral("用户"), 10, 50));
     dal::FieldDef acctpwd = fieldDef(QStringLiteral("acctpwd"), QStringLiteral("密码"), 10, 50);
     acctpwd.getText = [this](const QVariant& value) { return qracctinfoacctpwdGetText(value); };
-    acctpwd.masked = [this] { return !ShowPwd; };
+    acctpwd.masked = [this] { return !showPwd_; };
     qracctinfo->defineField(acctpwd);
     qracctinfo->defineField(fieldDef(QStringLiteral("accturl"), QStringLiteral("网址"), 10));
     qracctinfo->defineField(fieldDef(QStringLiteral("note"), QStringLiteral("备注"), 20));
@@ -418,7 +418,7 @@ void TDM::Logout() {
     attachHandlers();
     UserID.clear();
     UserName.clear();
-    ShowPwd = false;
+    SetShowPwd(false);
 }
 
 void TDM::OpenUserList() {
@@ -631,9 +631,15 @@ void TDM::qracctinfoBeforePost(dal::Query& dataSet) {
     dataSet.setValue(QStringLiteral("userid"), UserID);
 }
 
+void TDM::SetShowPwd(bool shown) {
+    if (showPwd_ == shown) return;
+    showPwd_ = shown;
+    emit showPwdChanged(shown);
+}
+
 QString TDM::qracctinfoacctpwdGetText(const QVariant& value) const {
     const QString text = value.toString();
-    return !ShowPwd && !text.isEmpty() ? QStringLiteral("***") : text;
+    return !showPwd_ && !text.isEmpty() ? QStringLiteral("***") : text;
 }
 
 // A category is known to the accounts only by its name, so renaming it renames it in every

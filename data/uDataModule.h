@@ -125,8 +125,16 @@ public:
     // Run-time state.
     QString UserID;
     QString UserName;
-    bool ShowPwd = false;
 
+    // Whether the accounts' passwords show as typed (else "***"); hidden again at every logout.
+    bool ShowPwd() const { return showPwd_; }
+    void SetShowPwd(bool shown);
+
+signals:
+    // The accounts' passwords are now shown or hidden: views of the accounts repaint.
+    void showPwdChanged(bool shown);
+
+public:
 private:
     dal::Query* makeQuery(const QString& name, const QString& table,
                           dal::LockType lockType = dal::LockType::Optimistic);
@@ -144,6 +152,7 @@ private:
     std::unique_ptr<TDBFunc> dbFunc_;
     QByteArray fileKey_;
     bool scriptFailed_ = false;
+    bool showPwd_ = false;
     QString schemaScript_ = QStringLiteral("DATA");
     int writtenSaves_ = 0;
 };

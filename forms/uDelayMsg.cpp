@@ -38,11 +38,11 @@ TDelayMsgForm::TDelayMsgForm(QWidget* parent)
 
     tmTransparent_->setObjectName(QStringLiteral("tmTransparent"));
     tmTransparent_->setInterval(kFadeTickMs);
-    connect(tmTransparent_, &QTimer::timeout, this, &TDelayMsgForm::tmTransparentTimer);
+    connect(tmTransparent_, &QTimer::timeout, this, &TDelayMsgForm::fadeStep);
     tmHide_->setObjectName(QStringLiteral("tmHide"));
     tmHide_->setInterval(kFadeTickMs);
     tmHide_->setTimerType(Qt::PreciseTimer);  // a coarse timer may end a 1.5 s notice 75 ms late
-    connect(tmHide_, &QTimer::timeout, this, &TDelayMsgForm::tmHideTimer);
+    connect(tmHide_, &QTimer::timeout, this, &TDelayMsgForm::endDisplay);
 
     BuildTipPanel();
     hide();
@@ -131,7 +131,7 @@ void TDelayMsgForm::FadeOut() {
     if (!tmTransparent_->isActive()) tmTransparent_->start();
 }
 
-void TDelayMsgForm::tmTransparentTimer() {
+void TDelayMsgForm::fadeStep() {
     if (fadingIn_) {
         if (alpha_ >= kFullAlpha)
             tmTransparent_->stop();
@@ -147,7 +147,7 @@ void TDelayMsgForm::tmTransparentTimer() {
     }
 }
 
-void TDelayMsgForm::tmHideTimer() {
+void TDelayMsgForm::endDisplay() {
     tmHide_->stop();
     FadeOut();
 }

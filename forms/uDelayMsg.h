@@ -34,9 +34,13 @@ public:
     QLabel* label() const;
 
     // One fade step; the transparency timer calls it every 15 ms.
-    void tmTransparentTimer();
-    // End of the display time.
-    void tmHideTimer();
+    void fadeStep();
+    // End of the display time: the fade-out begins.
+    void endDisplay();
+
+    // Handler names of the form's design, kept so they can be found; each only forwards.
+    void tmTransparentTimer() { fadeStep(); }
+    void tmHideTimer() { endDisplay(); }
 
 protected:
     bool event(QEvent* event) override;

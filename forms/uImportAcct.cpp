@@ -139,7 +139,7 @@ void TImportAcctForm::fillPreview() {
     table->setUpdatesEnabled(false);
     const QVector<ImportRow>& rows = import_.rows();
     table->setRowCount(static_cast<int>(rows.size()));
-    const bool showPwd = DM && DM->ShowPwd;
+    const bool showPwd = DM && DM->ShowPwd();
     for (int i = 0; i < rows.size(); ++i) {
         const ImportRow& r = rows.at(i);
         auto* tick = new QTableWidgetItem;

@@ -28,12 +28,12 @@ TLoginForm::TLoginForm(QWidget* parent)
     ui->Label1->setPalette(hint);
     ui->Label1->setForegroundRole(QPalette::WindowText);
 
-    connect(ui->RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
-    connect(ui->RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
+    connect(ui->RzBitBtn1, &QPushButton::clicked, this, [this] { logIn(); });
+    connect(ui->RzBitBtn2, &QPushButton::clicked, this, [this] { closeProgram(); });
 
-    FormCreate();
+    fillUserList();
     // Connected after the list is filled: only a change made afterwards runs the handler.
-    connect(ui->username, &QComboBox::currentIndexChanged, this, [this] { usernameChange(); });
+    connect(ui->username, &QComboBox::currentIndexChanged, this, [this] { showChosenUser(); });
 }
 
 TLoginForm::~TLoginForm() = default;
@@ -55,12 +55,12 @@ TLoginForm* TLoginForm::ShowUnlock(QWidget* Parent, LoginCallback OnLogin,
     form->unlocking_ = true;
     form->ui->userpwd->clear();
     const int index = form->ui->username->findText(LockedUser);
-    if (index >= 0) form->ui->username->setCurrentIndex(index);  // runs usernameChange
+    if (index >= 0) form->ui->username->setCurrentIndex(index);  // runs showChosenUser
     form->ui->userpwd->setFocus();
     return form;
 }
 
-void TLoginForm::FormCreate() {
+void TLoginForm::fillUserList() {
     RunReportingErrors([this] {
         DM->OpenUserList();
         dal::Query* users = DM->qruser;
@@ -69,18 +69,17 @@ void TLoginForm::FormCreate() {
             ui->username->addItem(users->value(row, column).toString());
         if (users->recordCount() > 0) {
             ui->username->setCurrentIndex(0);
-            usernameChange();
+            showChosenUser();
         }
     });
 }
 
-void TLoginForm::usernameChange() {
+void TLoginForm::showChosenUser() {
     if (!DM) return;
     dal::Query* users = DM->qruser;
     if (!users || !users->isOpen()) return;
     // Moving to another row posts a pending edit of the users list, which may fail.
-    if (!RunReportingErrors([&] { users->locate(kUserName, ui->username->currentText()); }))
-        return;
+    if (!RunReportingErrors([&] { users->locate(kUserName, ui->username->currentText()); })) return;
     ui->isremuser->setChecked(users->value(kIsRemUser).toInt() == 1);
     // The stored password itself, not the masked text the query shows; an unticked box leaves
     // whatever the password box holds.
@@ -88,7 +87,7 @@ void TLoginForm::usernameChange() {
         ui->userpwd->setText(users->value(kUserPwd).toString());
 }
 
-void TLoginForm::RzBitBtn1Click() {
+void TLoginForm::logIn() {
     const int remember = ui->isremuser->isChecked() ? 1 : 0;
     const QString password = ui->userpwd->text();
     const QString userName = ui->username->currentText();
@@ -103,7 +102,7 @@ void TLoginForm::RzBitBtn1Click() {
     close();
 }
 
-void TLoginForm::RzBitBtn2Click() {
+void TLoginForm::closeProgram() {
     // Posted, so the main window closes from the event loop, after this click has returned.
     QWidget* mainWindow = TCommForm::mainForm();
     if (!mainWindow) mainWindow = window();

@@ -32,10 +32,20 @@ public:
     LoginCallback OnLogin;
 
 private:
-    void FormCreate();
-    void usernameChange();
-    void RzBitBtn1Click();
-    void RzBitBtn2Click();
+    // Fills the user list from the users table and shows the first user.
+    void fillUserList();
+    // Ticks "记住密码" as stored for the chosen user and fills in a remembered password.
+    void showChosenUser();
+    // "登录": checks the user and password; on success calls OnLogin and goes away.
+    void logIn();
+    // "取消": closes the main window (and so ends the program).
+    void closeProgram();
+
+    // Handler names of the form's design, kept so they can be found; each only forwards.
+    void FormCreate() { fillUserList(); }
+    void usernameChange() { showChosenUser(); }
+    void RzBitBtn1Click() { logIn(); }
+    void RzBitBtn2Click() { closeProgram(); }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

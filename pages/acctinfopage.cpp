@@ -86,25 +86,23 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
 
     // Keyboard moves and the press of a click choose a category (the page's own selection
     // changes are made with the list's signals blocked).
-    connect(ui->listaccttype, &QListWidget::currentRowChanged, this,
-            [this] { listaccttypeClick(); });
+    connect(ui->listaccttype, &QListWidget::currentRowChanged, this, [this] { chooseCategory(); });
     connect(ui->listaccttype, &QListWidget::itemClicked, this, [this] {
         // A click on the entry already shown reloads it as well.
-        if (!clickHandled_) listaccttypeClick();
+        if (!clickHandled_) chooseCategory();
     });
     ui->listaccttype->viewport()->installEventFilter(this);
 
-    connect(ui->RzBitBtn6, &QAbstractButton::clicked, this, [this] { RzBitBtn6Click(); });
-    connect(ui->RzBitBtn4, &QAbstractButton::clicked, this, [this] { RzBitBtn4Click(); });
-    connect(ui->RzBitBtn5, &QAbstractButton::clicked, this,
-            [this] { RzBitBtn5Click(ui->RzBitBtn5); });
+    connect(ui->RzBitBtn6, &QAbstractButton::clicked, this, [this] { addAccount(); });
+    connect(ui->RzBitBtn4, &QAbstractButton::clicked, this, [this] { deleteAccount(); });
+    connect(ui->RzBitBtn5, &QAbstractButton::clicked, this, [this] { togglePasswords(); });
     connect(ui->btnImport, &QAbstractButton::clicked, this, [this] { importAccounts(); });
     connect(ui->btnExport, &QAbstractButton::clicked, this, [this] { exportAccounts(); });
     connect(g, &controls::DBGridEh::mouseDown, this, &TAcctInfoPage::gridMouseDown);
     // Ctrl+Return on a 网址 or 备注 cell opens it as a double click does.
     connect(g, &controls::DBGridEh::openCellRequested, this, &TAcctInfoPage::openLongText);
     connect(g, &controls::DBGridEh::editButtonClicked, this, [this](const QString& field) {
-        if (field.compare(kUrlField, Qt::CaseInsensitive) == 0) gridColumns4EditButtonClick();
+        if (field.compare(kUrlField, Qt::CaseInsensitive) == 0) viewWebAddress();
     });
 }
 
@@ -134,6 +132,11 @@ void TAcctInfoPage::bindData() {
     connect(query, &dal::Query::dataReset, this, [this] { updateStatus(); });
     connect(query, &dal::Query::rowsAppended, this, [this] { updateStatus(); });
     connect(query, &dal::Query::rowRemoved, this, [this] { updateStatus(); });
+    connect(DM, &TDM::showPwdChanged, this, [this] {
+        showPasswordCaption();
+        // The cells take their text from the data module's rule again; nothing is re-read.
+        ui->grid->viewport()->update();
+    });
 }
 
 bool TAcctInfoPage::eventFilter(QObject* watched, QEvent* event) {
@@ -237,7 +240,7 @@ void TAcctInfoPage::setupCopyActions() {
     actOpenUrl_ = makeAction("actOpenUrl", tr("在浏览器中打开网址"), QKeySequence(),
                              &TAcctInfoPage::openWebAddressInBrowser);
     actViewUrl_ = makeAction("actViewUrl", tr("在查看窗口中打开网址"), QKeySequence(),
-                             &TAcctInfoPage::gridColumns4EditButtonClick);
+                             &TAcctInfoPage::viewWebAddress);
 
     QMenu* menu = ui->grid->contextMenu();
     menu->addActions({actCopyUser_, actCopyPassword_, actCopyUrl_});
@@ -325,7 +328,7 @@ void TAcctInfoPage::selectCategoryRow(int row) {
 
 QString TAcctInfoPage::passwordButtonText() {
     // The button offers the opposite of what the grid shows.
-    return DM && DM->ShowPwd ? tr("隐藏密码") : tr("显示密码");
+    return DM && DM->ShowPwd() ? tr("隐藏密码") : tr("显示密码");
 }
 
 void TAcctInfoPage::showPasswordCaption() {
@@ -410,7 +413,7 @@ void TAcctInfoPage::ClearPage() {
     ui->edtSearch->clear();
 }
 
-void TAcctInfoPage::listaccttypeClick() {
+void TAcctInfoPage::chooseCategory() {
     QListWidgetItem* item = ui->listaccttype->currentItem();
     if (!DM || !item) return;
     clickHandled_ = true;
@@ -494,7 +497,7 @@ void TAcctInfoPage::importFile(const QString& fileName) {
     const QList<QListWidgetItem*> items = ui->listaccttype->findItems(shown, Qt::MatchExactly);
     if (!items.isEmpty() && ui->listaccttype->row(items.first()) != 0) {
         selectCategoryRow(ui->listaccttype->row(items.first()));
-        listaccttypeClick();
+        chooseCategory();
     }
 }
 
@@ -505,7 +508,7 @@ void TAcctInfoPage::exportAccounts() {
     ExportAccounts(this, shownCategory_.isEmpty() ? AllCategories() : shownCategory_);
 }
 
-void TAcctInfoPage::RzBitBtn6Click() {
+void TAcctInfoPage::addAccount() {
     QListWidgetItem* item = ui->listaccttype->currentItem();
     if (!DM || !item) return;
     const QString category = item->text();
@@ -521,22 +524,18 @@ void TAcctInfoPage::RzBitBtn6Click() {
     ui->grid->showRow(ui->grid->model() ? ui->grid->model()->rowCount() - 1 : -1);
 }
 
-void TAcctInfoPage::RzBitBtn4Click() {
+void TAcctInfoPage::deleteAccount() {
     if (!DM) return;
     RunReportingErrors([] { DM->DeleteRecord(DM->qracctinfo); });
 }
 
-void TAcctInfoPage::RzBitBtn5Click(QAbstractButton* sender) {
-    if (!DM) return;
-    DM->ShowPwd = !DM->ShowPwd;
-    if (sender) sender->setText(passwordButtonText());
-    // The cells take their text from the data module's rule again; nothing is re-read.
-    ui->grid->viewport()->update();
+void TAcctInfoPage::togglePasswords() {
+    // The button's caption and the cells follow the data module's showPwdChanged.
+    if (DM) DM->SetShowPwd(!DM->ShowPwd());
 }
 
-void TAcctInfoPage::gridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, bool doubleClick,
-                                  const QPoint& pos) {
-    if (!doubleClick || !DM) return;
+void TAcctInfoPage::openLongTextAt(const QPoint& pos) {
+    if (!DM) return;
     const QPoint cell = ui->grid->mouseCoord(pos);
     // Outside every cell, or on the indicator column.
     if (cell.x() <= 0 || cell.y() < 0) return;
@@ -552,7 +551,7 @@ void TAcctInfoPage::openLongText(const QString& field) {
     RunReportingErrors([&] { TShowMemoForm::ShowMemo(DM->dsacctinfo, field); });
 }
 
-void TAcctInfoPage::gridColumns4EditButtonClick() {
+void TAcctInfoPage::viewWebAddress() {
     if (!DM) return;
     const dal::Query* query = DM->qracctinfo;
     if (!query->isOpen() || query->isEmpty()) return;
@@ -609,7 +608,7 @@ bool TAcctInfoPage::showAccount(const security::HealthEntry& entry) {
         if (items.isEmpty()) items = ui->listaccttype->findItems(AllCategories(), Qt::MatchExactly);
         if (items.isEmpty()) return false;
         selectCategoryRow(ui->listaccttype->row(items.first()));
-        listaccttypeClick();
+        chooseCategory();
         row = findRow();
     }
     if (row < 0) return false;

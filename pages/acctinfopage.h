@@ -92,19 +92,35 @@ public:
     // first such row.
     bool confirmDroppedRows();
 
-    // Handlers of the page's components.
-    void listaccttypeClick();
-    void RzBitBtn6Click();                         // "增加"
-    void RzBitBtn4Click();                         // "删除"
-    void RzBitBtn5Click(QAbstractButton* sender);  // "显示密码" / "隐藏密码"
-    void gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick,
-                       const QPoint& pos);
-    void gridColumns4EditButtonClick();
+    // Loads the accounts of the category chosen in the list (after asking about rows that a
+    // save would drop).
+    void chooseCategory();
+    // "增加": a new account at the end of the list, in the shown category.
+    void addAccount();
+    // "删除": deletes the current account.
+    void deleteAccount();
+    // "显示密码" / "隐藏密码": shows or hides the accounts' passwords.
+    void togglePasswords();
+    // A double click on a 网址 or 备注 cell opens the long-text editor on it.
+    void openLongTextAt(const QPoint& pos);
+    // The 网址 cell's button: the current account's web address in the viewer window.
+    void viewWebAddress();
     void importAccounts();                     // "导入": asks for a CSV file, then importFile
     void importFile(const QString& fileName);  // preview, import, show the list again
     void exportAccounts();  // "导出": the shown category (or all) to a CSV file
     // The long-text editor on the current row's 网址 or 备注 (other fields open nothing).
     void openLongText(const QString& field);
+
+    // Handler names of the page's design, kept so they can be found; each only forwards.
+    void listaccttypeClick() { chooseCategory(); }
+    void RzBitBtn6Click() { addAccount(); }
+    void RzBitBtn4Click() { deleteAccount(); }
+    void RzBitBtn5Click(QAbstractButton* /*sender*/) { togglePasswords(); }
+    void gridMouseDown(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*shift*/,
+                       bool doubleClick, const QPoint& pos) {
+        if (doubleClick) openLongTextAt(pos);
+    }
+    void gridColumns4EditButtonClick() { viewWebAddress(); }
 
 signals:
     void statusTextChanged(const QString& text);

@@ -79,12 +79,12 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     };
     bindData();
 
-    connect(ui->RzBitBtn8, &QAbstractButton::clicked, this, [this] { RzBitBtn8Click(); });
-    connect(ui->RzBitBtn7, &QAbstractButton::clicked, this, [this] { RzBitBtn7Click(); });
-    connect(ui->RzBitBtn2, &QAbstractButton::clicked, this, [this] { RzBitBtn2Click(); });
-    connect(ui->RzBitBtn11, &QAbstractButton::clicked, this, [this] { RzBitBtn11Click(); });
-    connect(ui->RzBitBtn10, &QAbstractButton::clicked, this, [this] { RzBitBtn10Click(); });
-    connect(ui->RzBitBtn9, &QAbstractButton::clicked, this, [this] { RzBitBtn9Click(); });
+    connect(ui->RzBitBtn8, &QAbstractButton::clicked, this, [this] { addUser(); });
+    connect(ui->RzBitBtn7, &QAbstractButton::clicked, this, [this] { saveUser(); });
+    connect(ui->RzBitBtn2, &QAbstractButton::clicked, this, [this] { deleteUser(); });
+    connect(ui->RzBitBtn11, &QAbstractButton::clicked, this, [this] { addCategory(); });
+    connect(ui->RzBitBtn10, &QAbstractButton::clicked, this, [this] { saveCategory(); });
+    connect(ui->RzBitBtn9, &QAbstractButton::clicked, this, [this] { deleteCategory(); });
     connect(ui->btnSetPassphrase, &QAbstractButton::clicked, this, [this] { setPassphrase(); });
     connect(ui->btnRemovePassphrase, &QAbstractButton::clicked, this,
             [this] { removePassphrase(); });
@@ -174,19 +174,19 @@ void TSetPage::EnterPage() {
     });
 }
 
-void TSetPage::RzBitBtn8Click() {
+void TSetPage::addUser() {
     if (!DM || !DM->qruser->isOpen()) return;
     finishCellEdit(ui->DBGridEh1);
     RunReportingErrors([] { DM->AppendRows(DM->qruser, 1, NewGuidStr(), kUserIdField); });
     showLastRow(ui->DBGridEh1);
 }
 
-void TSetPage::RzBitBtn7Click() {
+void TSetPage::saveUser() {
     if (!DM) return;
     postNamedRow(ui->DBGridEh1, DM->qruser, kUserNameField, kEmptyUserName);
 }
 
-void TSetPage::RzBitBtn2Click() {
+void TSetPage::deleteUser() {
     if (!DM) return;
     finishCellEdit(ui->DBGridEh1);
     dal::Query* users = DM->qruser;
@@ -218,20 +218,16 @@ bool TSetPage::canDeleteUsers(const QVector<int>& rows) const {
     return true;
 }
 
-void TSetPage::RzBitBtn11Click() {
+void TSetPage::addCategory() {
     if (!DM || !DM->qraccttype->isOpen()) return;
     finishCellEdit(ui->DBGridEh2);
     RunReportingErrors([] { DM->AppendRows(DM->qraccttype, 1, CategoryGroupKey(), "groupkey"); });
     showLastRow(ui->DBGridEh2);
 }
 
-void TSetPage::RzBitBtn10Click() {
+void TSetPage::saveCategory() {
     if (!DM) return;
     postNamedRow(ui->DBGridEh2, DM->qraccttype, kCategoryNameField, kEmptyCategory);
-}
-
-void TSetPage::RzBitBtn9Click() {
-    deleteCategory();
 }
 
 void TSetPage::deleteCategory() {

@@ -36,26 +36,35 @@ public:
     // "生成密码…" for the current user's password (Ctrl+G, context menu, cell editor).
     TPwdGenAction* passwordGenerator() const { return pwdGen_; }
 
-    // Handlers of the page's buttons.
-    void RzBitBtn8Click();   // users "增加"
-    void RzBitBtn7Click();   // users "保存"
-    void RzBitBtn2Click();   // users "删除"
-    void RzBitBtn11Click();  // categories "增加"
-    void RzBitBtn10Click();  // categories "保存"
-    void RzBitBtn9Click();   // categories "删除"
+    // The buttons under the users grid: "增加" a user with a new identity at the end, "保存" the
+    // current row (refused without a name), "删除" the current user (never the last one, nor
+    // the one logged in).
+    void addUser();
+    void saveUser();
+    void deleteUser();
+    // The same for the categories; "删除" asks first when accounts still use the category.
+    void addCategory();
+    void saveCategory();
+    void deleteCategory();
 
     // The data file's passphrase: set or change it (typed twice), or go back to the built-in
     // key.
     void setPassphrase();
     void removePassphrase();
 
+    // Handler names of the page's design, kept so they can be found; each only forwards.
+    void RzBitBtn8Click() { addUser(); }
+    void RzBitBtn7Click() { saveUser(); }
+    void RzBitBtn2Click() { deleteUser(); }
+    void RzBitBtn11Click() { addCategory(); }
+    void RzBitBtn10Click() { saveCategory(); }
+    void RzBitBtn9Click() { deleteCategory(); }
+
 private:
     void bindData();
     void showPassphraseState();
     // The users grid's own delete shortcut: the same two refusals as the "删除" button.
     bool canDeleteUsers(const QVector<int>& rows) const;
-    // Deletes the current category, asking first when accounts still use it.
-    void deleteCategory();
     // The question to ask before deleting the categories of these rows: how many accounts use
     // them; empty when none does.
     QString categoryDeleteQuestion(const QVector<int>& rows) const;

@@ -78,7 +78,7 @@ public:
         start();
         ASSERT_NE(login(), nullptr);
         QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-        ASSERT_TRUE(form->IsLogin);
+        ASSERT_TRUE(form->IsLogin());
     }
     // Every table the program reads and writes goes away: each statement fails from now on.
     void breakDatabase() {
@@ -140,7 +140,7 @@ TEST_F(DesktopUse, UserNamesWithMarkupShowAsTyped) {
         auto* users = s.login()->findChild<QComboBox*>("username");
         ASSERT_EQ(users->currentText(), name);
         QTest::mouseClick(s.login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-        ASSERT_TRUE(s.form->IsLogin);
+        ASSERT_TRUE(s.form->IsLogin());
 
         QLabel* notice = PubFunc->MsgForm()->label();
         EXPECT_EQ(notice->text(), QStringLiteral("欢迎%1成功登录！").arg(name));
@@ -324,7 +324,7 @@ TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
     // Log in: the remembered password is filled in; Tab to "登录" and press it.
     tabTo(s.login()->findChild<QPushButton*>("RzBitBtn1"));
     press(Qt::Key_Space);
-    ASSERT_TRUE(s.form->IsLogin);
+    ASSERT_TRUE(s.form->IsLogin());
     auto* categories = s.form->acctPage()->findChild<QListWidget*>("listaccttype");
     ASSERT_EQ(focused(), categories) << focusName().toStdString();
 
@@ -506,7 +506,7 @@ TEST_F(DesktopUse, PageKeysAndFocusablePageButtons) {
     prompts.clear();
 
     QTest::mouseClick(s.login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-    ASSERT_TRUE(s.form->IsLogin);
+    ASSERT_TRUE(s.form->IsLogin());
     for (const int index : {2, 0, 1}) {
         SCOPED_TRACE(index);
         press(buttons[index].key, Qt::ControlModifier);

@@ -102,7 +102,7 @@ protected:
         pwd->clear();
         QTest::keyClicks(pwd, password);
         QTest::mouseClick(login->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-        ASSERT_TRUE(form->IsLogin);
+        ASSERT_TRUE(form->IsLogin());
         ASSERT_EQ(DM->UserName, user);
     }
     void pressCtrlL(QWidget* target = nullptr) {
@@ -134,9 +134,9 @@ protected:
         return texts;
     }
     void expectLocked(const QString& lockedUser) {
-        EXPECT_FALSE(form->IsLogin);
+        EXPECT_FALSE(form->IsLogin());
         EXPECT_TRUE(DM->UserID.isEmpty());
-        EXPECT_FALSE(DM->ShowPwd);
+        EXPECT_FALSE(DM->ShowPwd());
         EXPECT_FALSE(DM->qracctinfo->isOpen());
         EXPECT_EQ(form->acctPage()->grid()->model()->rowCount(), 0);
         EXPECT_EQ(categories()->count(), 0);
@@ -171,7 +171,7 @@ TEST_F(LockTest, CtrlLSavesTheListForgetsItAndAsksForThePasswordAgain) {
     grid().type(0, "acctuser", "alice");
     grid().type(0, "acctpwd", "alice-pw");
     QTest::mouseClick(form->findChild<QPushButton*>("RzBitBtn5"), Qt::LeftButton);
-    ASSERT_TRUE(DM->ShowPwd);
+    ASSERT_TRUE(DM->ShowPwd());
     grid().focusCell(0, "note");
     pagetest::typeText(form->acctPage()->grid(), "n");
     ASSERT_NE(grid().lineEditor(), nullptr);
@@ -194,7 +194,7 @@ TEST_F(LockTest, CtrlLSavesTheListForgetsItAndAsksForThePasswordAgain) {
     auto* pwd = form->loginForm()->findChild<QLineEdit*>("userpwd");
     QTest::keyClicks(pwd, "wrong");
     QTest::mouseClick(form->loginForm()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-    EXPECT_FALSE(form->IsLogin);
+    EXPECT_FALSE(form->IsLogin());
     EXPECT_EQ(takePrompts(), QStringList{QStringLiteral("用户或密码不对！")});
 }
 
@@ -210,7 +210,7 @@ TEST_F(LockTest, TheNextUserSeesNothingOfTheFirstAndEachKeepsOnlyTheirOwnRows) {
 
     logIn(kSecond, kSecondPwd);
     EXPECT_EQ(DM->UserID, secondId);
-    EXPECT_FALSE(DM->ShowPwd);
+    EXPECT_FALSE(DM->ShowPwd());
     EXPECT_EQ(form->findChild<QPushButton*>("RzBitBtn5")->text(), QStringLiteral("显示密码"));
     EXPECT_TRUE(shownAccounts().isEmpty()) << shownAccounts().join(',').toStdString();
     EXPECT_EQ(pagetest::listTexts(categories()),
@@ -240,10 +240,10 @@ TEST_F(LockTest, TimeWithoutInputLocksAndInputPutsItOff) {
     for (int i = 0; i < 30; ++i) {
         QTest::mouseMove(form->acctPage()->grid()->viewport(), QPoint(20 + i % 7, 20));
         QTest::qWait(100);
-        ASSERT_TRUE(form->IsLogin) << i;
+        ASSERT_TRUE(form->IsLogin()) << i;
     }
     // Then without input it locks.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin(); }, 10000));
     expectLocked(kAdmin);
 }
 
@@ -262,7 +262,7 @@ TEST_F(LockTest, TheDesktopLockingItsSessionLocksTheProgram) {
     grid().type(0, "acctuser", "bus-user");
     ASSERT_TRUE(testing_support::PrivateBus::sendSignal(
         logind, session, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin(); }, 10000));
     expectLocked(kAdmin);
     EXPECT_EQ(stored("select acctuser from acctinfo"), QStringList{"bus-user"});
 }
@@ -289,7 +289,7 @@ TEST_F(LockTest, AFailedSaveAsksAndNoKeepsTheProgramUnlockedWithEveryEdit) {
               1);
 
     const auto expectStillOpenWithTheEdits = [&] {
-        EXPECT_TRUE(form->IsLogin);
+        EXPECT_TRUE(form->IsLogin());
         EXPECT_FALSE(DM->UserID.isEmpty());
         EXPECT_EQ(form->findChild<QTabWidget*>("pgMain")->currentIndex(), 1);
         EXPECT_EQ(grid().shown(0, "acctuser"), "carol");
@@ -356,7 +356,7 @@ TEST_F(LockTest, EditsKeptAfterAFailedLockAreSavedByTheNextOne) {
         });
     pressCtrlL();
     controls::setPromptHandler(recorder);
-    ASSERT_TRUE(form->IsLogin);
+    ASSERT_TRUE(form->IsLogin());
     ASSERT_EQ(asked, 1);
 
     // The other copy puts the account back; the next lock saves what was typed, unasked.
@@ -385,7 +385,7 @@ TEST_F(LockTest, AnUnsavableSettingsRowAsksBeforeTheLock) {
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0], QStringLiteral("用户名不能为空！"));
     EXPECT_TRUE(asked[1].contains(QStringLiteral("仍然锁定吗？"))) << asked[1].toStdString();
-    EXPECT_TRUE(form->IsLogin);
+    EXPECT_TRUE(form->IsLogin());
     EXPECT_EQ(DM->qruser->value(2, DM->qruser->fieldIndex("userpwd")).toString(), "new-pw");
 
     // Named, it is saved by the lock.
@@ -411,7 +411,7 @@ TEST_F(LockTest, ARowTheSaveWouldLeaveOutIsAskedAboutBeforeTheLock) {
     EXPECT_TRUE(prompts.shown()[0].text.contains(QStringLiteral("第1行")))
         << prompts.shown()[0].text.toStdString();
     prompts.clear();
-    EXPECT_TRUE(form->IsLogin);
+    EXPECT_TRUE(form->IsLogin());
     EXPECT_EQ(grid().shown(0, "acctname"), "draft");
     EXPECT_EQ(form->acctPage()->grid()->currentIndex(), grid().cell(0, "acctuser"));
 

@@ -50,7 +50,7 @@ protected:
 TEST_F(MainWindow, StartsHiddenAndFramelessThenShowsAtItsDesignedPlace) {
     TMainForm form;
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form.DesignBounds, QRect(192, 132, 870, 500));
+    EXPECT_EQ(form.DesignBounds(), QRect(192, 132, 870, 500));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.geometry().top(), -9999);
     EXPECT_EQ(form.geometry().left(), 192);
@@ -62,7 +62,7 @@ TEST_F(MainWindow, StartsHiddenAndFramelessThenShowsAtItsDesignedPlace) {
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_FALSE(pages->tabBar()->isVisible());
-    EXPECT_FALSE(form.IsLogin);
+    EXPECT_FALSE(form.IsLogin());
 }
 
 TEST_F(MainWindow, ClosingWritesTheSettingsAndTheNextRunRestoresThem) {

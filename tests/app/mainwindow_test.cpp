@@ -88,7 +88,7 @@ protected:
         start();
         ASSERT_NE(login(), nullptr);
         QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-        ASSERT_TRUE(form->IsLogin);
+        ASSERT_TRUE(form->IsLogin());
     }
 
     template <typename T = QWidget>
@@ -127,8 +127,8 @@ TEST_F(MainWindowTest, StartsOnANewDatabaseWithTheLoginFormCentredOnThePicturePa
     EXPECT_EQ(form->geometry(), QRect(192, 132, 870, 500));
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(child<QTabWidget>("pgMain")->tabBar()->isVisible());
-    EXPECT_FALSE(form->IsLogin);
-    EXPECT_FALSE(dm->ShowPwd);
+    EXPECT_FALSE(form->IsLogin());
+    EXPECT_FALSE(dm->ShowPwd());
     EXPECT_FALSE(child("lbWelcome")->isVisible());
     EXPECT_TRUE(child("Image1")->isVisible());
     EXPECT_EQ(child("Image1")->size(), child("TabSheet1")->size());
@@ -567,7 +567,7 @@ TEST_F(MainWindowTest, TheAboutBoxComesFromF1OrTheWelcomePageAndNamesTheDataFile
         for (const char* library : {"SQLCipher", "libcsv", "Argon2"})
             EXPECT_TRUE(seen[3].contains(library)) << library;
         EXPECT_TRUE(closed);
-        EXPECT_FALSE(form->IsLogin);
+        EXPECT_FALSE(form->IsLogin());
     }
     EXPECT_EQ(prompts.count(), 0);
 }

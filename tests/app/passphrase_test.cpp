@@ -149,7 +149,7 @@ protected:
         pwd->clear();
         QTest::keyClicks(pwd, kAdminPwd);
         QTest::mouseClick(login->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-        ASSERT_TRUE(form->IsLogin);
+        ASSERT_TRUE(form->IsLogin());
     }
     void clickButton(const char* name) {
         auto* button = form->findChild<QAbstractButton*>(name);

@@ -431,14 +431,14 @@ TEST_F(DataModuleTest, PasswordsAreMaskedAtDisplayTime) {
     const int withoutRow = q->currentRow();
     const QModelIndex cell = dm.dsacctinfo->index(withRow, dm.dsacctinfo->fieldColumn("acctpwd"));
 
-    dm.ShowPwd = false;
+    dm.SetShowPwd(false);
     EXPECT_EQ(q->displayText(withRow, pwd), "***");
     EXPECT_EQ(q->displayText(withoutRow, pwd), "");
     EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), "***");
     EXPECT_EQ(cell.data(Qt::EditRole).toString(), "***");
     EXPECT_EQ(q->value(withRow, pwd).toString(), "s3cret");
     // Toggling shows the new text at the next paint, without reloading.
-    dm.ShowPwd = true;
+    dm.SetShowPwd(true);
     EXPECT_EQ(q->displayText(withRow, pwd), "s3cret");
     EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), "s3cret");
     EXPECT_EQ(q->displayText(withoutRow, pwd), "");
@@ -447,7 +447,7 @@ TEST_F(DataModuleTest, PasswordsAreMaskedAtDisplayTime) {
     dm.OpenUserList();
     const int upwd = dm.qruser->fieldIndex("userpwd");
     for (bool show : {false, true}) {
-        dm.ShowPwd = show;
+        dm.SetShowPwd(show);
         ASSERT_TRUE(dm.qruser->locate("username", kAdmin));
         EXPECT_EQ(dm.qruser->displayText(dm.qruser->currentRow(), upwd), "***");
         EXPECT_EQ(dm.qruser->value("userpwd").toString(), kAdminPwd);

@@ -227,7 +227,7 @@ TEST_F(AcctPageTest, PasswordButtonTogglesTheCaptionAndTheMask) {
         SCOPED_TRACE(i);
         if (i > 0) QTest::mouseClick(toggle, Qt::LeftButton);
         EXPECT_EQ(toggle->text(), steps[i].caption);
-        EXPECT_EQ(DM->ShowPwd, steps[i].first == "secret");
+        EXPECT_EQ(DM->ShowPwd(), steps[i].first == "secret");
         EXPECT_EQ(g().shown(0, "acctpwd"), steps[i].first);
         EXPECT_EQ(g().shown(1, "acctpwd"), QString()) << "an empty password stays empty";
     }

@@ -28,8 +28,8 @@ const QString kName = QStringLiteral("acctname");
 class SecretEditorTest : public pagetest::AcctPageTest {
 protected:
     void showPasswords(bool shown) {
-        if (DM->ShowPwd != shown) click("RzBitBtn5");
-        ASSERT_EQ(DM->ShowPwd, shown);
+        if (DM->ShowPwd() != shown) click("RzBitBtn5");
+        ASSERT_EQ(DM->ShowPwd(), shown);
     }
     // Opens the editor of a cell with F2 and types into it, as the user does.
     QLineEdit* typeInto(int row, const QString& field, const QString& text) {

@@ -224,7 +224,7 @@ TEST_F(SetPageTest, TheGridsDeleteShortcutKeepsTheRefusalsForUsers) {
 }
 
 TEST_F(SetPageTest, PasswordCellIsMaskedAlsoForEditingAndKeptUnlessRetyped) {
-    DM->ShowPwd = true;  // the accounts page's choice does not unmask users
+    DM->SetShowPwd(true);  // the accounts page's choice does not unmask users
     EXPECT_EQ(users().shown(0, "userpwd"), QStringLiteral("***"));
     users().startEdit(0, "userpwd");
     ASSERT_NE(users().lineEditor(), nullptr);

@@ -158,7 +158,7 @@ TEST_F(BadSettingsTest, TheWindowStaysReachableAndTheNextFileIsSound) {
             auto* login = form.findChild<TLoginForm*>();
             ASSERT_NE(login, nullptr);
             QTest::mouseClick(login->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
-            ASSERT_TRUE(form.IsLogin);
+            ASSERT_TRUE(form.IsLogin());
             expectReachable(form);
             EXPECT_TRUE(form.close());
         }

@@ -37,7 +37,7 @@ void ProgramScript::step() {
                           Qt::LeftButton);
         return;
     }
-    if (!window->IsLogin) return;
+    if (!window->IsLogin()) return;
     if (afterLogin_(window)) timer_.stop();
 }
 
