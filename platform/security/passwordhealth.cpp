@@ -33,6 +33,8 @@ HealthReport PasswordHealth::check(const QVector<HealthEntry>& entries,
     }
 
     // The estimate is what takes the time: shared out between threads by an atomic cursor.
+    // No cheaper test may stand in for it: one common word anywhere in a long password can
+    // bring the estimate under the threshold, and finding one is the estimate's own work.
     const int total = int(distinct.size());
     std::vector<Strength> strengths(distinct.size());
     std::atomic_int next{0};
