@@ -60,8 +60,8 @@ struct Collector {
     QList<QStringList>* rows;
     QVector<int>* lines;
     QStringList fields;
-    // QString::fromUtf8 drops a leading U+FEFF, which may be part of a field as typed; the
-    // file's own byte-order mark is removed before parsing.
+    // QString::fromUtf8 drops a leading U+FEFF, which may be part of a field as typed; a file's
+    // own byte-order mark never reaches the parser.
     QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom};
     int line = 1;      // line being fed
@@ -118,7 +118,6 @@ bool readCsv(const QByteArray& bytes, CsvEncoding encoding, CsvTable* table, Csv
         }
         utf8 = text.toUtf8();
     }
-    if (utf8.startsWith("\xEF\xBB\xBF")) utf8.remove(0, 3);
     if (encoding == CsvEncoding::Utf8) {
         if (const int bad = firstNonUtf8Line(utf8)) {
             QString ignored;
@@ -144,10 +143,14 @@ bool readCsv(const QByteArray& bytes, CsvEncoding encoding, CsvTable* table, Csv
     qsizetype start = 0;
     while (start < utf8.size()) {
         const qsizetype end = lineEnd(utf8, start);
-        const size_t len = static_cast<size_t>(end - start);
-        collector.startLine(QByteArrayView(utf8).sliced(start, end - start));
-        if (csv_parse(parser.get(), utf8.constData() + start, len, Collector::onField,
-                      Collector::onRow, &collector) != len) {
+        QByteArrayView text = QByteArrayView(utf8).sliced(start, end - start);
+        // A byte-order mark where a row may begin is a file's own mark (files joined into one
+        // keep a mark on each part), not text; inside a field it is text and stays.
+        if (collector.rowStart == 0 && text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
+        const size_t len = static_cast<size_t>(text.size());
+        collector.startLine(text);
+        if (csv_parse(parser.get(), text.data(), len, Collector::onField, Collector::onRow,
+                      &collector) != len) {
             error->line = collector.line;
             error->message = tr("第 %1 行不是正确的 CSV：%2")
                                  .arg(collector.line)

@@ -43,13 +43,17 @@ TEST(CsvFileTest, ReadsWhatTheQuotingRulesSay) {
          {1, 2, 3}},
         {"empty fields", "a,b,c\n,,\n", {{"a", "b", "c"}, {"", "", ""}}, {1, 2}},
         {"UTF-8 text", "名称,密码\n网易,密码一\n", {{"名称", "密码"}, {"网易", "密码一"}}, {1, 2}},
-        // Only the file's own mark is dropped: a field may begin with U+FEFF as typed.
+        {"byte-order mark on each part of joined files",
+         "\xEF\xBB\xBF"
+         "a,b\n\xEF\xBB\xBF"
+         "1,2\r\n\xEF\xBB\xBF\"x\n\xEF\xBB\xBF\",3\n",
+         {{"a", "b"}, {"1", "2"}, {QString("x\n") + QChar(0xFEFF), "3"}},
+         {1, 2, 3}},
+        // Only a file's own mark is dropped: a field may begin with U+FEFF as typed.
         {"byte-order marks inside fields",
-         "\xEF\xBB\xBF\xEF\xBB\xBF"
          "a,\xEF\xBB\xBF"
-         "b\n\"\xEF\xBB\xBF\",2\n",
-         {{QString(QChar(0xFEFF)) + "a", QString(QChar(0xFEFF)) + "b"},
-          {QString(QChar(0xFEFF)), "2"}},
+         "b\n\"\xEF\xBB\xBF\xEF\xBB\xBF\",2\n",
+         {{"a", QString(QChar(0xFEFF)) + "b"}, {QString(2, QChar(0xFEFF)), "2"}},
          {1, 2}},
     };
     for (const ReadCase& c : cases) {
