@@ -72,9 +72,11 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     };
     pwdGen_ = new TPwdGenAction(ui->DBGridEh1, QStringLiteral("userpwd"));
     ui->DBGridEh1->contextMenu()->addAction(pwdGen_->action());
-    ui->DBGridEh2->deleteQuestion = [this](const QVector<int>& rows) {
+    ui->DBGridEh2->deleteQuestion = [this](const QVector<int>& rows) -> std::optional<QString> {
         QString question;
-        RunReportingErrors([&] { question = categoryDeleteQuestion(rows); });
+        // A question that cannot be worked out has been reported; deleting blind is not asked.
+        if (!RunReportingErrors([&] { question = categoryDeleteQuestion(rows); }))
+            return std::nullopt;
         return question;
     };
     bindData();

@@ -739,7 +739,11 @@ void DBGridEh::deleteSelectedRows() {
     PromptRequest request;
     request.icon = QMessageBox::Question;
     request.caption = QStringLiteral("确认");
-    request.text = deleteQuestion ? deleteQuestion(rows) : QString();
+    if (deleteQuestion) {
+        const std::optional<QString> question = deleteQuestion(rows);
+        if (!question) return;
+        request.text = *question;
+    }
     if (request.text.isEmpty()) request.text = QStringLiteral("删除选中的记录吗？");
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;

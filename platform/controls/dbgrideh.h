@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "controls/columnlayout.h"
 
@@ -70,7 +71,9 @@ public:
     std::function<bool(const QVector<int>& rows)> canDeleteRows;
 
     // The question the delete shortcut asks about the rows; unset or empty: "删除选中的记录吗？".
-    std::function<QString(const QVector<int>& rows)> deleteQuestion;
+    // No value stops the deletion without asking (the hook has already told the user why, for
+    // example that the question could not be worked out).
+    std::function<std::optional<QString>(const QVector<int>& rows)> deleteQuestion;
 
     // Scrolls a row into view without changing the current cell.
     void showRow(int row);

@@ -249,7 +249,9 @@ TEST_F(DesktopUse, EveryHandlerThatReachesTheDatabaseReportsItsError) {
          [&](Session& s) {
              QTest::keyClick(categoriesGrid(s), Qt::Key_Delete, Qt::ControlModifier);
          },
-         {QStringLiteral("确认"), QStringLiteral("错误")}},
+         // The question needs the file (how many accounts use the category): its failure is
+         // the one report, and nothing is deleted blind.
+         {QStringLiteral("错误")}},
         {"categories grid: paste over two rows", true,
          [&](Session& s) {
              onSettings(s);

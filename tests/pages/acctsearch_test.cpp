@@ -120,7 +120,8 @@ TEST_F(AcctSearchTest, ASaveWhileSearchingWritesWhatItWouldWriteWithout) {
         const char* what;
         const char* category;
         QVector<Op> ops;
-        const char* written;  // a row the save must have written ("" for none)
+        const char* written;            // a row the save must have written ("" for none)
+        bool dropsUserlessRow = false;  // the save asks first, and is told to drop it
     } cases[] = {
         {"nothing typed, numbering mended", "全部", {}, "邮件论坛|Bank|u2|4"},
         {"a user changed",
@@ -132,13 +133,17 @@ TEST_F(AcctSearchTest, ASaveWhileSearchingWritesWhatItWouldWriteWithout) {
          "邮件论坛",
          {{Op::Add, "mail new", "acctuser", "u9"}},
          "邮件论坛|mail new|u9|6"},
-        {"a row added without a user", "邮件论坛", {{Op::Add, "mail lost"}}, ""},
+        {"a row added without a user", "邮件论坛", {{Op::Add, "mail lost"}}, "", true},
         {"a match renamed away, another edited",
          "全部",
          {{Op::Type, "mail three", "acctname", "renamed"},
           {Op::Type, "Mobile mail", "acctuser", "p2"}},
          "电脑手机|Mobile mail|p2|3"},
-        {"the user of a match emptied", "邮件论坛", {{Op::Clear, "mail two", "acctuser"}}, ""},
+        {"the user of a match emptied",
+         "邮件论坛",
+         {{Op::Clear, "mail two", "acctuser"}},
+         "",
+         true},
         {"added under 全部 and deleted",
          "全部",
          {{Op::Add, "mail x", "acctuser", "ux"}, {Op::Delete, "Forum"}},
@@ -147,10 +152,16 @@ TEST_F(AcctSearchTest, ASaveWhileSearchingWritesWhatItWouldWriteWithout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString category = QString::fromUtf8(c.category);
+        if (c.dropsUserlessRow) prompts.queueAnswer(QMessageBox::No);
         const QStringList plain = runAndSave(category, QString(), c.ops);
+        if (c.dropsUserlessRow) prompts.queueAnswer(QMessageBox::No);
         const QStringList searched = runAndSave(category, QStringLiteral("MAIL"), c.ops);
         EXPECT_EQ(searched, plain);
-        for (const auto& p : prompts.shown()) ADD_FAILURE() << p.text.toStdString();
+        // A typed row without 用户 is dropped only after the question, filtered or not.
+        const int asked = c.dropsUserlessRow ? 2 : 0;
+        EXPECT_EQ(prompts.count(), asked);
+        for (const auto& p : prompts.shown())
+            EXPECT_TRUE(p.text.contains(QStringLiteral("没有填写“用户”"))) << p.text.toStdString();
         prompts.clear();
         if (*c.written)
             EXPECT_TRUE(plain.contains(QString::fromUtf8(c.written)))
