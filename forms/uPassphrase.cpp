@@ -3,6 +3,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "forms/strengthview.h"
 #include "ui_uPassphrase.h"
 
 TPassphraseForm::TPassphraseForm(Mode mode, QWidget* parent)
@@ -17,10 +18,17 @@ TPassphraseForm::TPassphraseForm(Mode mode, QWidget* parent)
     ui->lbRepeat->setVisible(choosing);
     ui->edRepeat->setVisible(choosing);
     ui->lbWarning->setVisible(choosing);
+    ui->barStrength->setVisible(choosing);
+    ui->lblStrength->setVisible(choosing);
     if (choosing) {
         setWindowTitle(QStringLiteral("设置数据文件口令"));
         ui->lbPrompt->setText(QStringLiteral("请输入数据文件的新口令："));
         ui->lbPassphrase->setText(QStringLiteral("新口令："));
+        // A new passphrase is rated as it is typed, as the password generator rates passwords.
+        connect(ui->edPassphrase, &QLineEdit::textChanged, this, [this](const QString& text) {
+            ShowPasswordStrength(text, ui->barStrength, ui->lblStrength);
+        });
+        ShowPasswordStrength(QString(), ui->barStrength, ui->lblStrength);
     }
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));

@@ -4,16 +4,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "security/passwordstrength.h"
+#include "forms/strengthview.h"
 #include "ui_uPwdGen.h"
 
 namespace {
 using security::PasswordGenerator;
-using security::PasswordStrength;
-using security::Strength;
-
-// Red to green, one colour per level.
-const char* const kLevelColours[] = {"#d32f2f", "#f57c00", "#fbc02d", "#7cb342", "#2e7d32"};
 }  // namespace
 
 TPwdGenForm::TPwdGenForm(const QString& settingsFile, int maxLength, QWidget* parent)
@@ -169,22 +164,8 @@ void TPwdGenForm::btnGenerateClick() {
 
 void TPwdGenForm::edtPasswordChange() {
     const QString text = ui->edtPassword->text();
-    const Strength strength = PasswordStrength::estimate(text);
-    QPushButton* ok = ui->btnBox->button(QDialogButtonBox::Ok);
-    ok->setEnabled(!text.isEmpty());
-    if (text.isEmpty()) {
-        ui->barStrength->setValue(0);
-        ui->lblStrength->setText(tr("没有密码"));
-        return;
-    }
-    const int level = int(strength.level);
-    ui->barStrength->setMaximum(5);
-    ui->barStrength->setValue(level + 1);
-    ui->barStrength->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: %1; }")
-                                       .arg(QLatin1String(kLevelColours[level])));
-    ui->lblStrength->setText(tr("强度：%1（%2 位）")
-                                 .arg(PasswordStrength::levelName(strength.level))
-                                 .arg(int(strength.bits)));
+    ui->btnBox->button(QDialogButtonBox::Ok)->setEnabled(!text.isEmpty());
+    ShowPasswordStrength(text, ui->barStrength, ui->lblStrength);
 }
 
 void TPwdGenForm::done(int result) {

@@ -288,3 +288,29 @@ TEST_F(PassphraseTest, TheReadmeCommandsOpenTheFileWithTheSqlcipherAndArgon2Tool
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PassphraseForm, ANewPassphraseIsRatedAsItIsTypedAndTheAskedOneIsNot) {
+    TPassphraseForm choose(TPassphraseForm::Mode::Choose);
+    choose.show();
+    auto* label = choose.findChild<QLabel*>("lblStrength");
+    auto* edit = choose.findChild<QLineEdit*>("edPassphrase");
+    ASSERT_TRUE(label && edit);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("没有密码"));
+    pagetest::typeText(edit, QStringLiteral("abc"));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("强度：很弱")))
+        << label->text().toStdString();
+    edit->clear();
+    pagetest::typeText(edit, kPassphrase + QStringLiteral(" 7 staple"));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("强度：很强")))
+        << label->text().toStdString();
+
+    // Asking for the file's passphrase at start rates nothing: it is not being chosen.
+    TPassphraseForm ask(TPassphraseForm::Mode::Ask);
+    ask.show();
+    EXPECT_FALSE(ask.findChild<QLabel*>("lblStrength")->isVisible());
+}
+
+}  // namespace
