@@ -258,7 +258,9 @@ TEST_F(Notice, ShowingLeavesTheActiveWindowAlone) {
 // With its real 15 ms timers the notice comes and goes by itself.
 TEST(NoticeTimers, RunTheWholeCycle) {
     TDelayMsgForm notice;
-    notice.ShowMsg(QStringLiteral("自动消失"), 0.2);
+    // The display time runs from the showing, alongside the fade-in: long enough that the six
+    // fade-in ticks finish first even on a busy machine.
+    notice.ShowMsg(QStringLiteral("自动消失"), 1.0);
     EXPECT_TRUE(notice.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&notice] { return notice.alpha() == 250; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&notice] { return !notice.isVisible(); }, 5000));
