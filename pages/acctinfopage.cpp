@@ -63,6 +63,8 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
     g->setColumns({kTypeField, QStringLiteral("acctname"), QStringLiteral("acctuser"),
                    QStringLiteral("acctpwd"), kUrlField, kNoteField, QStringLiteral("createdate")});
     g->setEditButton(kUrlField);
+    // A note is often several lines, which its cell puts on one: hovering shows it whole.
+    g->setWholeTextTip(kNoteField);
     pwdGen_ = new TPwdGenAction(g, QStringLiteral("acctpwd"));
     actHealth_ = new QAction(tr("密码体检(&H)…"), this);
     actHealth_->setObjectName(QStringLiteral("actPasswordHealth"));

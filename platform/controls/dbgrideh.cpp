@@ -305,6 +305,16 @@ bool DBGridEh::hasEditButton(const QString& fieldName) const {
     return column >= 0 && columns_[column].editButton;
 }
 
+void DBGridEh::setWholeTextTip(const QString& fieldName, bool always) {
+    const int column = indexOfColumn(fieldName);
+    if (column >= 0) columns_[column].wholeTextTip = always;
+}
+
+bool DBGridEh::wholeTextTip(const QString& fieldName) const {
+    const int column = indexOfColumn(fieldName);
+    return column >= 0 && columns_[column].wholeTextTip;
+}
+
 QRect DBGridEh::editButtonRect(const QRect& cellRect) {
     const int width = qMin(kEditButtonWidth, cellRect.width() / 2);
     return QRect(cellRect.right() - width + 1, cellRect.top(), width, cellRect.height());

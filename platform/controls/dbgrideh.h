@@ -56,6 +56,11 @@ public:
     bool hasEditButton(const QString& fieldName) const;
     // Width of the ellipsis button inside a cell rectangle (0 when the cell is too narrow).
     static QRect editButtonRect(const QRect& cellRect);
+    // A cell whose text is cut (or put on one line) shows its whole shown text as its tooltip;
+    // a column marked here shows it whenever the cell holds text. A hidden value's tooltip is
+    // its mask, never the value.
+    void setWholeTextTip(const QString& fieldName, bool always = true);
+    bool wholeTextTip(const QString& fieldName) const;
 
     // Down on the last row appends a new row (cancelled again if left untouched).
     void setAppendOnDown(bool on) { appendOnDown_ = on; }
@@ -149,6 +154,7 @@ private:
         int width = 0;  // 0 = from the field's display width
         QStringList pickList;
         bool editButton = false;
+        bool wholeTextTip = false;
     };
 
     int indexOfColumn(const QString& fieldName) const;

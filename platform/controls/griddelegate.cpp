@@ -3,9 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include "controls/dbgrideh.h"
 #include "controls/secretlineedit.h"
@@ -162,10 +165,7 @@ bool GridDelegate::paintHighlighted(QPainter* painter, const QStyleOptionViewIte
     initStyleOption(&cell, index);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    // The same text margin as the style's own item text.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget)
-                               .adjusted(margin, 0, -margin, 0);
+    const QRect textRect = this->textRect(&cell);
     // The text as the cell would show it: on one line, elided when it does not fit.
     const QString text =
         cell.fontMetrics.elidedText(cell.text, cell.textElideMode, textRect.width());
@@ -194,6 +194,44 @@ bool GridDelegate::paintHighlighted(QPainter* painter, const QStyleOptionViewIte
     const qreal top = textRect.top() + (textRect.height() - layout.boundingRect().height()) / 2;
     layout.draw(painter, QPointF(textRect.left(), top), ranges.toVector());
     painter->restore();
+    return true;
+}
+
+QRect GridDelegate::textRect(const QStyleOptionViewItem* cell) const {
+    const QWidget* widget = cell->widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The same text margin as the style's own item text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, cell, widget)
+        .adjusted(margin, 0, -margin, 0);
+}
+
+QString GridDelegate::cellTip(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The shown text: a hidden value's mask, never the value.
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    if (whole.trimmed().isEmpty()) return {};
+    if (grid_->wholeTextTip(grid_->fieldOfModelColumn(index.column()))) return whole;
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    if (hasButton(index)) cell.rect.setRight(DBGridEh::editButtonRect(cell.rect).left() - 1);
+    const QRect rect = textRect(&cell);
+    const bool cut =
+        cell.fontMetrics.elidedText(cell.text, cell.textElideMode, rect.width()) != cell.text;
+    return cut || cell.text != whole ? whole : QString();
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                             const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = cellTip(option, index);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // User text is never read as markup; its line breaks stay.
+    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal),
+                       view, view->visualRect(index));
     return true;
 }
 

@@ -24,6 +24,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QString displayText(const QVariant& value, const QLocale& locale) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The cell's tooltip as plain text: its whole shown text when the cell cuts it or puts it on
+    // one line (or its column always wants it); empty otherwise.
+    QString cellTip(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -34,6 +39,8 @@ private:
     bool paintHighlighted(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const;
     bool hasButton(const QModelIndex& index) const;
+    // Where the text of a cell (styled by initStyleOption) is drawn.
+    QRect textRect(const QStyleOptionViewItem* cell) const;
 
     DBGridEh* grid_;
 };

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -268,6 +269,39 @@ TEST_F(MainWindowTest, LoggingInOpensTheAccountsPageAndUnlocksTheOthers) {
     EXPECT_EQ(welcome->text(), "管理员的专用Quillbox");
     EXPECT_FALSE(login()->isVisible());
     EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(MainWindowTest, EveryButtonSaysWhatItDoesAndItsShortcut) {
+    // The buttons of the window's own forms (not the toolkit's inner ones), on every page.
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int checked = 0;
+        for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+            if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
+            if (b->objectName().isEmpty() || b->objectName().startsWith("qt_") ||
+                qobject_cast<QTabBar*>(b->parentWidget()))
+                continue;
+            SCOPED_TRACE(b->objectName().toStdString());
+            ++checked;
+            EXPECT_FALSE(b->toolTip().isEmpty());
+            EXPECT_FALSE(Qt::mightBeRichText(b->toolTip()));
+            // A button reached with Alt and a letter says so.
+            const QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
+            if (!mnemonic.isEmpty())
+                EXPECT_TRUE(b->toolTip().contains(mnemonic.toString(QKeySequence::NativeText)))
+                    << b->toolTip().toStdString();
+        }
+        return checked;
+    };
+    start();
+    EXPECT_GE(check("before the login"), 6);
+    QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    ASSERT_TRUE(form->IsLogin());
+    EXPECT_GE(check("logged in"), 6 + 5 + 8);
+    EXPECT_EQ(form->acctPage()->findChild<QPushButton*>("btnImport")->toolTip(),
+              QStringLiteral("从 CSV 文件导入帐户 (Alt+I)"));
+    EXPECT_EQ(login()->findChild<QPushButton*>("RzBitBtn2")->toolTip(),
+              QStringLiteral("不登录，关闭程序 (Ctrl+Q)"));
 }
 
 TEST_F(MainWindowTest, ClosingSavesTheSettingsAndClosesTheDatabaseByEveryRoute) {

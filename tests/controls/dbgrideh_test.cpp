@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "controls/acctfixture.h"
@@ -635,6 +637,58 @@ TEST_F(GridTest, IndicatorMarksTheCurrentRowAndKeepsItsWidthUpToThreeDigits) {
     query->open();
     EXPECT_GT(indicator->sizeHint().width(), narrow) << "four-digit numbers still fit";
     EXPECT_EQ(indicator->width(), indicator->sizeHint().width());
+}
+
+TEST_F(GridTest, TooltipsShowTheWholeTextOfCutCellsAsPlainTextButNeverAHiddenValue) {
+    // What a hovering mouse is shown over the cell: the tooltip's text, or empty when none.
+    const auto tipAt = [&](int row, const QString& field) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at = center(row, field);
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const auto plain = [](const QString& text) {
+        return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    };
+    const QString longName = QStringLiteral("一个很长很长的帐户名称") + QString(30, QChar('x'));
+    const QString markup = QStringLiteral("<b>bold</b> & <i>x</i> ") + QString(20, 'y');
+    // Longer than the columns show, written straight into the file.
+    db.addAccount(QStringLiteral("t"), longName, markup, QString(40, QChar('p')), QString(),
+                  QStringLiteral("第一行\n第二行"));
+    query->close();
+    query->open();
+    for (const char* field : {"acctname", "acctuser", "acctpwd"})
+        grid->horizontalHeader()->resizeSection(model->fieldColumn(field), 80);
+
+    struct Case {
+        const char* what;
+        int row;
+        const char* field;
+        QString tip;
+    };
+    const Case cases[] = {
+        {"a text that fits has none", 0, "acctname", QString()},
+        {"a cut text shows whole", 5, "acctname", plain(longName)},
+        {"markup is shown as typed", 5, "acctuser", plain(markup)},
+        {"a note put on one line shows its lines", 5, "note", plain("第一行\n第二行")},
+        {"a long hidden value shows its mask, which fits", 5, "acctpwd", QString()},
+        {"an empty cell has none", 5, "accturl", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tipAt(c.row, QString::fromLatin1(c.field)), c.tip);
+    }
+    QTextDocument rendered;
+    rendered.setHtml(tipAt(5, "acctuser"));
+    EXPECT_EQ(rendered.toPlainText(), markup) << "no tag is read as markup";
+
+    // A column marked for it shows its whole text even where it fits.
+    EXPECT_EQ(tipAt(0, "note"), QString());
+    grid->setWholeTextTip("note");
+    EXPECT_EQ(tipAt(0, "note"), plain("note 0"));
+    QToolTip::hideText();
 }
 
 TEST_F(GridTest, ColumnMovedAndWidenedIsSavedAndRestored) {

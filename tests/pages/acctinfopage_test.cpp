@@ -1,6 +1,7 @@
 // The accounts page driven with real clicks and typing over a fresh database.
 #include <QClipboard>
 #include <QSplitter>
+#include <QToolTip>
 #include <functional>
 
 #include "acctpagefixture.h"
@@ -182,6 +183,30 @@ TEST_F(AcctPageTest, ARowWithTextButNoUserIsDroppedOnlyWhenTheUserSaysSo) {
     clickListEntry(list(), kPhone);
     EXPECT_EQ(g().columnText("acctname"), blanks(10));
     EXPECT_EQ(prompts.count(), 3);
+}
+
+TEST_F(AcctPageTest, HoveringANoteShowsItWholeAndAHiddenPasswordStaysMasked) {
+    const QString note = QStringLiteral("第一行 <i>不是标记</i>\n第二行");
+    const QString password(40, QChar('s'));
+    store({{kMail, "short", "u", password, "", note}, {kMail, "plain", "u", "p", "", "一行"}});
+    controls::DBGridEh* grid = page->grid();
+    const auto tipAt = [&](int row, const QString& field) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at = g().center(row, field);
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const auto plain = [](const QString& text) {
+        return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    };
+    EXPECT_EQ(tipAt(0, "note"), plain(note));
+    EXPECT_EQ(tipAt(1, "note"), plain("一行")) << "even a note that fits";
+    EXPECT_EQ(tipAt(0, "acctpwd"), QString()) << "the mask fits; the password never shows";
+    click("RzBitBtn5");  // 显示密码
+    EXPECT_EQ(tipAt(0, "acctpwd"), plain(password)) << "shown, and cut by its column";
+    QToolTip::hideText();
 }
 
 TEST_F(AcctPageTest, AddScrollsTheNewRowIntoView) {
