@@ -1,5 +1,6 @@
 #include "data/uDataModule.h"
 
+#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -554,8 +555,11 @@ void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
         query->post();
     }
     if (query->hasCachedChanges()) {
+        // The cache also holds rows the filter leaves out (the blank rows): only rows that
+        // reach the file make a save one that wrote something.
+        const int before = sqlite3_total_changes(conn->handle());
         query->updateBatch();
-        ++writtenSaves_;
+        if (sqlite3_total_changes(conn->handle()) != before) ++writtenSaves_;
     }
 }
 

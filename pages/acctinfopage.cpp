@@ -429,8 +429,11 @@ void TAcctInfoPage::querySelected() {
     QListWidgetItem* item = ui->listaccttype->currentItem();
     if (!DM || !item) return;
     const QString category = item->text();
+    const int writtenBefore = DM->WrittenSaves();
     if (loadAccounts(category)) {
         shownCategory_ = category;
+        // The shown list was saved on the way: a brief word when that wrote something.
+        if (DM->WrittenSaves() != writtenBefore) ShowTipMsg(tr("已保存"));
         // The search goes on over the newly loaded list.
         applySearch();
         return;

@@ -42,16 +42,28 @@ void showLastRow(controls::DBGridEh* grid) {
 }
 
 // Posts the current row unless the named field is empty (blanks count as a name). False when
-// the row is left unsaved.
+// the row is left unsaved; *wrote tells whether a changed row reached the file.
 bool postNamedRow(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
-                  const QString& emptyWarning) {
+                  const QString& emptyWarning, bool* wrote = nullptr) {
+    if (wrote) *wrote = false;
     finishCellEdit(grid);
     if (!query->isEditing()) return true;
     if (query->value(nameField).toString().isEmpty()) {
         ShowWarnMsg(emptyWarning);
         return false;
     }
-    return RunReportingErrors([query] { query->post(); });
+    const bool modified = query->isModified();
+    if (!RunReportingErrors([query] { query->post(); })) return false;
+    if (wrote) *wrote = modified;
+    return true;
+}
+
+// The "保存" buttons say briefly that something was written; nothing when nothing was.
+void saveWithNotice(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
+                    const QString& emptyWarning) {
+    bool wrote = false;
+    if (postNamedRow(grid, query, nameField, emptyWarning, &wrote) && wrote)
+        ShowTipMsg(TSetPage::tr("已保存"));
 }
 
 const QString kEmptyUserName = QStringLiteral("用户名不能为空！");
@@ -185,7 +197,7 @@ void TSetPage::addUser() {
 
 void TSetPage::saveUser() {
     if (!DM) return;
-    postNamedRow(ui->DBGridEh1, DM->qruser, kUserNameField, kEmptyUserName);
+    saveWithNotice(ui->DBGridEh1, DM->qruser, kUserNameField, kEmptyUserName);
 }
 
 void TSetPage::deleteUser() {
@@ -229,7 +241,7 @@ void TSetPage::addCategory() {
 
 void TSetPage::saveCategory() {
     if (!DM) return;
-    postNamedRow(ui->DBGridEh2, DM->qraccttype, kCategoryNameField, kEmptyCategory);
+    saveWithNotice(ui->DBGridEh2, DM->qraccttype, kCategoryNameField, kEmptyCategory);
 }
 
 void TSetPage::deleteCategory() {

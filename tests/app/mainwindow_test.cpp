@@ -304,6 +304,20 @@ TEST_F(MainWindowTest, EveryButtonSaysWhatItDoesAndItsShortcut) {
               QStringLiteral("不登录，关闭程序 (Ctrl+Q)"));
 }
 
+TEST_F(MainWindowTest, TheAccountsButtonSavesTheShownListAndSaysSoWhenItWrote) {
+    startAndLogIn();
+    pagetest::NoticeWatcher notice;
+    notice.said();  // the welcome
+    pagetest::GridDriver grid(form->acctPage()->grid());
+    grid.type(0, "acctname", "bank");
+    grid.type(0, "acctuser", "me");
+    QTest::mouseClick(button("btnAcctInfo"), Qt::LeftButton);
+    EXPECT_EQ(notice.said(), QStringLiteral("已保存"));
+    QTest::mouseClick(button("btnAcctInfo"), Qt::LeftButton);
+    EXPECT_EQ(notice.said(), QString());
+    EXPECT_EQ(dm->qracctinfo->value(0, dm->qracctinfo->fieldIndex("acctname")).toString(), "bank");
+}
+
 TEST_F(MainWindowTest, ClosingSavesTheSettingsAndClosesTheDatabaseByEveryRoute) {
     struct Route {
         const char* what;

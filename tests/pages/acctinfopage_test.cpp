@@ -209,6 +209,34 @@ TEST_F(AcctPageTest, HoveringANoteShowsItWholeAndAHiddenPasswordStaysMasked) {
     QToolTip::hideText();
 }
 
+TEST_F(AcctPageTest, ASaveThatWroteSaysSoBrieflyAndOneThatDidNotSaysNothing) {
+    NoticeWatcher notice;
+    clickListEntry(list(), kPhone);
+    EXPECT_EQ(notice.said(), QString()) << "nothing typed, nothing written";
+
+    g().type(0, "acctname", "bank");
+    g().type(0, "acctuser", "me");
+    clickListEntry(list(), kMail);
+    EXPECT_EQ(notice.said(), QStringLiteral("已保存"));
+    EXPECT_EQ(db.column("select acctname from acctinfo"), QStringList{"bank"});
+
+    // Entering the page again (the "帐户" button) saves the same way.
+    g().type(0, "acctname", "mail");
+    g().type(0, "acctuser", "me");
+    page->EnterPage();
+    EXPECT_EQ(notice.said(), QStringLiteral("已保存"));
+    page->EnterPage();
+    EXPECT_EQ(notice.said(), QString());
+
+    // A row that the save leaves out writes nothing.
+    prompts.queueAnswer(QMessageBox::No);
+    g().type(1, "acctname", "no user");
+    clickListEntry(list(), kPhone);
+    EXPECT_EQ(notice.said(), QString());
+    EXPECT_EQ(db.column("select acctname from acctinfo order by acctname"),
+              QStringList({"bank", "mail"}));
+}
+
 TEST_F(AcctPageTest, AddScrollsTheNewRowIntoView) {
     QList<Account> many;
     for (int i = 0; i < 40; ++i) many.append({kMail, QStringLiteral("a%1").arg(i), "u"});

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@
 #include "dal/querymodel.h"
 #include "data/dbkey.h"
 #include "data/uDataModule.h"
+#include "forms/pubfunc.h"
+#include "forms/uDelayMsg.h"
 #include "forms/uShowMemo.h"
 #include "support/prompts.h"
 
@@ -160,6 +163,28 @@ public:
 
 private:
     controls::DBGridEh* grid_;
+};
+
+// The fading notice while it exists (made here unless the test has one already): what it said
+// since the last look.
+class NoticeWatcher {
+public:
+    NoticeWatcher() : own_(PubFunc == nullptr) {
+        if (own_) CreatePubFunc();
+    }
+    ~NoticeWatcher() {
+        if (own_) FreePubFunc();
+    }
+    // The text of the notice if it showed since the last call (it is closed again), else empty.
+    QString said() {
+        TDelayMsgForm* notice = PubFunc->MsgForm();
+        const QString text = notice->isVisible() ? notice->label()->text() : QString();
+        notice->close();
+        return text;
+    }
+
+private:
+    bool own_;
 };
 
 // Closes every memo viewer that opens while it exists, noting which field and text it showed.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <functional>
 
 #include "pagefixture.h"
 #include "pages/acctinfopage.h"
@@ -414,6 +415,53 @@ TEST_F(SetPageTest, AddScrollsTheNewRowIntoViewInBothGrids) {
             grid->visualRect(GridDriver(grid).cell(last, field))));
         EXPECT_EQ(grid->currentIndex().row(), 0);
     }
+}
+
+TEST_F(SetPageTest, SaveSaysBrieflyThatItWroteAndNothingWhenItDidNot) {
+    NoticeWatcher notice;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString said;
+    };
+    const Step steps[] = {
+        {"nothing edited", [&] { click("RzBitBtn7"); }, QString()},
+        {"a user renamed",
+         [&] {
+             users().type(0, "username", "boss");
+             click("RzBitBtn7");
+         },
+         "已保存"},
+        {"an edit opened and left as it was",
+         [&] {
+             users().startEdit(0, "username");
+             QTest::keyClick(users().lineEditor(), Qt::Key_Return);
+             click("RzBitBtn7");
+         },
+         QString()},
+        {"a category renamed",
+         [&] {
+             categories().type(1, "groupcode", "Phone");
+             click("RzBitBtn10");
+         },
+         "已保存"},
+        {"a category emptied is refused",
+         [&] {
+             categories().startEdit(2, "groupcode");
+             categories().lineEditor()->clear();
+             QTest::keyClick(categories().lineEditor(), Qt::Key_Return);
+             click("RzBitBtn10");
+         },
+         QString()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(notice.said(), step.said);
+    }
+    EXPECT_EQ(storedUsers().first(), "boss/" + kAdminPwd);
+    EXPECT_EQ(storedCategories()[1], "Phone");
+    EXPECT_EQ(texts(), QStringList{kEmptyCategory});
 }
 
 TEST_F(SetPageTest, EnteringRereadsTheCategoriesButNotTheUsers) {
