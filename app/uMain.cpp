@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTextDocument>
@@ -44,6 +46,9 @@ const QColor kActiveCaption(0xFF, 0x00, 0xFF);
 const QColor kOtherCaption(0, 0, 0);
 const QColor kButtonFace(225, 244, 250);
 const QColor kWelcomeColour(0, 0, 128);
+// The sizing frame of the caption-less window: a thin edge that shows where to grab it.
+const QColor kFrameColour(0xB4, 0xC8, 0xDC);
+const QColor kFrameEdgeColour(0x6E, 0x8C, 0xAA);
 
 // 楷体 is rarely installed on Linux; a Kai-style face, then any CJK face stands in for it.
 QFont KaiFont(int pixelSize) {
@@ -83,6 +88,7 @@ TMainForm::TMainForm(const AppPaths& files, QWidget* parent)
         connect(button, &QToolButton::clicked, this, [this, button] { showPage(button); });
     new TMainKeys(this, ui->pgMain, {ui->btnWelcome, ui->btnAcctInfo, ui->btnSet});
     dragStrip()->installEventFilter(this);
+    ui->TabSheet1->installEventFilter(this);
     connect(ui->btnAbout, &QToolButton::clicked, this, &TMainForm::ShowAbout);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &TMainForm::ShowAbout);
@@ -127,6 +133,9 @@ void TMainForm::setupLook() {
     // It shows the user's name as typed: never read as markup.
     ui->lbWelcome->setTextFormat(Qt::PlainText);
     ui->lbWelcome->hide();
+    // The picture keeps its proportions at any size (see layoutWelcomePage); the double-size
+    // file is taken on screens that scale by two.
+    welcomePicture_ = QPixmap(QStringLiteral(":/images/welcome.jpg"));
 
     // The thin frame around the content is the sizing frame of this caption-less window.
     setMouseTracking(true);
@@ -291,6 +300,7 @@ void TMainForm::LoginDone(const QString& Text) {
     TMainKeys::focusFirstIn(ui->pgMain->currentWidget());
     ui->lbWelcome->setText(DM->UserName + QStringLiteral("的专用") + QStringLiteral("Quillbox"));
     ui->lbWelcome->adjustSize();
+    layoutWelcomePage(ui->TabSheet1->size());
     ui->lbWelcome->show();
 }
 
@@ -418,24 +428,75 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     emit closed();
 }
 
-// Dragging the window by its top strip. Presses on the page buttons never reach the strip.
+// Dragging the window by its top strip. Presses on the page buttons never reach the strip. The
+// move starts once the mouse has moved a little, so a click or a double click stays one.
 bool TMainForm::dragByStrip(QMouseEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return true;
-        // Without a window manager that moves windows, follow the mouse here.
-        dragging_ = true;
-        dragOffset_ = event->globalPosition().toPoint() - pos();
-        return true;
+    const QPoint at = event->globalPosition().toPoint();
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (event->button() != Qt::LeftButton) return false;
+            pressedOnStrip_ = true;
+            pressPos_ = at;
+            dragOffset_ = at - pos();
+            return true;
+        case QEvent::MouseMove:
+            if (dragging_) {
+                move(at - dragOffset_);
+                return true;
+            }
+            if (!pressedOnStrip_) return false;
+            if ((at - pressPos_).manhattanLength() < QApplication::startDragDistance()) return true;
+            pressedOnStrip_ = false;
+            if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return true;
+            // Without a window manager that moves windows, follow the mouse here.
+            dragging_ = true;
+            move(at - dragOffset_);
+            return true;
+        case QEvent::MouseButtonRelease:
+            pressedOnStrip_ = false;
+            if (!dragging_) return false;
+            dragging_ = false;
+            return true;
+        case QEvent::MouseButtonDblClick:
+            if (event->button() != Qt::LeftButton) return false;
+            pressedOnStrip_ = false;
+            toggleMaximized();
+            return true;
+        default:
+            return false;
     }
-    if (event->type() == QEvent::MouseMove && dragging_) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-        return true;
+}
+
+void TMainForm::toggleMaximized() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+QRect TMainForm::WelcomePictureRect(const QSize& page) {
+    if (page.isEmpty()) return {};
+    QSize size = WelcomePageDesignSize;
+    size.scale(page, Qt::KeepAspectRatioByExpanding);
+    return QRect(QPoint((page.width() - size.width()) / 2, (page.height() - size.height()) / 2),
+                 size);
+}
+
+void TMainForm::layoutWelcomePage(const QSize& page) {
+    const QRect picture = WelcomePictureRect(page);
+    if (picture.isEmpty()) return;
+    if (!welcomePicture_.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap shown = welcomePicture_.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation);
+        shown.setDevicePixelRatio(ratio);
+        ui->Image1->setPixmap(shown);
     }
-    if (event->type() == QEvent::MouseButtonRelease && dragging_) {
-        dragging_ = false;
-        return true;
-    }
-    return false;
+    const qreal scale = qreal(picture.width()) / WelcomePageDesignSize.width();
+    ui->lbWelcome->move(picture.topLeft() + (QPointF(WelcomeLabelPlace) * scale).toPoint());
+    if (loginForm_)
+        loginForm_->move((page.width() - loginForm_->width()) / 2,
+                         (page.height() - loginForm_->height()) / 2);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -444,12 +505,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseMove:
             case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
                 if (dragByStrip(static_cast<QMouseEvent*>(event))) return true;
                 break;
             default:
                 break;
         }
     }
+    if (watched == ui->TabSheet1 && event->type() == QEvent::Resize)
+        layoutWelcomePage(static_cast<QResizeEvent*>(event)->size());
     return TBaseForm::eventFilter(watched, event);
 }
 
@@ -471,7 +535,8 @@ Qt::Edges TMainForm::ResizeEdgesAt(const QSize& size, const QPoint& pos) {
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* event) {
-    const Qt::Edges edges = ResizeEdgesAt(size(), event->position().toPoint());
+    const Qt::Edges edges =
+        isMaximized() ? Qt::Edges() : ResizeEdgesAt(size(), event->position().toPoint());
     if (event->button() == Qt::LeftButton && edges && windowHandle()) {
         windowHandle()->startSystemResize(edges);
         event->accept();
@@ -481,7 +546,8 @@ void TMainForm::mousePressEvent(QMouseEvent* event) {
 }
 
 void TMainForm::mouseMoveEvent(QMouseEvent* event) {
-    const Qt::Edges edges = ResizeEdgesAt(size(), event->position().toPoint());
+    const Qt::Edges edges =
+        isMaximized() ? Qt::Edges() : ResizeEdgesAt(size(), event->position().toPoint());
     if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
         setCursor(Qt::SizeFDiagCursor);
     else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
@@ -493,4 +559,17 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event) {
     else
         unsetCursor();
     TBaseForm::mouseMoveEvent(event);
+}
+
+void TMainForm::paintEvent(QPaintEvent* event) {
+    TBaseForm::paintEvent(event);
+    if (isMaximized()) return;
+    QPainter painter(this);
+    const QRect outer = rect();
+    const QRect inner = outer.adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth);
+    QRegion frame = QRegion(outer).subtracted(QRegion(inner));
+    painter.setClipRegion(frame);
+    painter.fillRect(outer, kFrameColour);
+    painter.setPen(kFrameEdgeColour);
+    painter.drawRect(outer.adjusted(0, 0, -1, -1));
 }

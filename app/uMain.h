@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -102,6 +104,15 @@ public:
     // Width of the frame around the content that resizes the window.
     static constexpr int FrameWidth = 3;
 
+    // The welcome page inside the window at its designed size, which the picture fills, and
+    // where lbWelcome sits on it there.
+    static constexpr QSize WelcomePageDesignSize{864, 418};
+    static constexpr QPoint WelcomeLabelPlace{248, 128};
+    // Where the welcome picture is drawn on a welcome page of the given size: as at the designed
+    // size, scaled by one factor both ways to cover the page, centred (what does not fit is cut
+    // off evenly).
+    static QRect WelcomePictureRect(const QSize& page);
+
     // Bounds as designed, the defaults of the settings file.
     QRect DesignBounds() const { return designBounds_; }
     // Whether a user is logged in (and the program not locked).
@@ -121,8 +132,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Fits the welcome page to its size: the picture, the welcome text on it, the login form
+    // in the middle.
+    void layoutWelcomePage(const QSize& page);
+    // Maximises the window, or brings it back to its size before (double click on the strip).
+    void toggleMaximized();
     // Places the window where it was designed and hides it until the start sequence shows it.
     void startHidden();
     // Saves the settings and the data before the window closes. False when the data could not
@@ -162,5 +179,8 @@ private:
     bool lockAsking_ = false;
     // Dragging by the top strip where the window system cannot move the window itself.
     bool dragging_ = false;
+    bool pressedOnStrip_ = false;
+    QPoint pressPos_;
     QPoint dragOffset_;
+    QPixmap welcomePicture_;
 };

@@ -65,6 +65,8 @@ TAcctInfoPage::TAcctInfoPage(QWidget* parent)
     g->setEditButton(kUrlField);
     // A note is often several lines, which its cell puts on one: hovering shows it whole.
     g->setWholeTextTip(kNoteField);
+    // A window made wider than designed gives the room to the notes.
+    g->setStretchField(kNoteField);
     pwdGen_ = new TPwdGenAction(g, QStringLiteral("acctpwd"));
     actHealth_ = new QAction(tr("密码体检(&H)…"), this);
     actHealth_->setObjectName(QStringLiteral("actPasswordHealth"));

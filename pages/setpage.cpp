@@ -72,6 +72,9 @@ const QString kEmptyCategory = QStringLiteral("分类名称不能为空！");
 
 TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TSetPage>()) {
     ui->setupUi(this);
+    usersPlace_ = ui->pnlUsers->geometry();
+    categoriesPlace_ = ui->pnlCategories->geometry();
+    passphrasePlace_ = ui->pnlPassphrase->pos();
 
     ui->DBGridEh1->setColumns({kUserNameField, QStringLiteral("userpwd")});
     ui->DBGridEh2->setColumns({kCategoryNameField});
@@ -105,6 +108,15 @@ TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
 }
 
 TSetPage::~TSetPage() = default;
+
+void TSetPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Taller than designed: both grids show more rows, the passphrase panel stays below them.
+    const int extra = qMax(0, height() - DesignedHeight);
+    ui->pnlUsers->setGeometry(usersPlace_.adjusted(0, 0, 0, extra));
+    ui->pnlCategories->setGeometry(categoriesPlace_.adjusted(0, 0, 0, extra));
+    ui->pnlPassphrase->move(passphrasePlace_ + QPoint(0, extra));
+}
 
 void TSetPage::setSettingsFile(const QString& path) {
     pwdGen_->setSettingsFile(path);

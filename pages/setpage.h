@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QVector>
 #include <QWidget>
 #include <memory>
@@ -60,6 +62,13 @@ public:
     void RzBitBtn10Click() { saveCategory(); }
     void RzBitBtn9Click() { deleteCategory(); }
 
+    // The page's height inside the window at its designed size; a taller page gives the extra
+    // height to the users' and categories' panels.
+    static constexpr int DesignedHeight = 418;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void bindData();
     void showPassphraseState();
@@ -71,4 +80,8 @@ private:
 
     std::unique_ptr<Ui::TSetPage> ui;
     TPwdGenAction* pwdGen_ = nullptr;
+    // The panels' designed places, taken from the form.
+    QRect usersPlace_;
+    QRect categoriesPlace_;
+    QPoint passphrasePlace_;
 };

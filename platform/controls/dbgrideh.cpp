@@ -246,7 +246,42 @@ void DBGridEh::applyColumnsToView() {
     for (int mc = 0; mc < count; ++mc)
         if (!shown.contains(mc)) setColumnHidden(mc, true);
     syncing_ = false;
+    fitStretchColumn();
     viewport()->update();
+}
+
+void DBGridEh::setStretchField(const QString& fieldName) {
+    stretchField_ = fieldName;
+    applyColumnsToView();
+}
+
+int DBGridEh::shownWidthOfField(const QString& fieldName) const {
+    const int mc = modelColumnOf(fieldName);
+    return mc < 0 || isColumnHidden(mc) ? -1 : horizontalHeader()->sectionSize(mc);
+}
+
+void DBGridEh::fitStretchColumn() {
+    const int column = indexOfColumn(stretchField_);
+    const int stretched = column >= 0 ? modelColumnOf(stretchField_) : -1;
+    if (!model_ || stretched < 0 || isColumnHidden(stretched)) return;
+    int others = 0;
+    for (int c : order_) {
+        const int mc = modelColumnOf(columns_[c].field);
+        if (mc >= 0 && mc != stretched && !isColumnHidden(mc))
+            others += horizontalHeader()->sectionSize(mc);
+    }
+    const int width = qMax(effectiveWidth(column), viewport()->width() - others);
+    if (horizontalHeader()->sectionSize(stretched) == width) return;
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    horizontalHeader()->resizeSection(stretched, width);
+    syncing_ = wasSyncing;
+}
+
+bool DBGridEh::viewportEvent(QEvent* event) {
+    // The viewport also changes width when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize) fitStretchColumn();
+    return QTableView::viewportEvent(event);
 }
 
 void DBGridEh::readOrderFromHeader() {
@@ -274,6 +309,8 @@ void DBGridEh::onSectionResized(int logical, int, int newSize) {
     if (syncing_ || newSize <= 0) return;
     const int column = indexOfColumn(fieldOfModelColumn(logical));
     if (column >= 0) columns_[column].width = newSize;
+    // Another column took or gave back room: the stretch column follows.
+    if (column >= 0 && column != indexOfColumn(stretchField_)) fitStretchColumn();
 }
 
 void DBGridEh::onModelReset() {

@@ -61,6 +61,12 @@ public:
     // its mask, never the value.
     void setWholeTextTip(const QString& fieldName, bool always = true);
     bool wholeTextTip(const QString& fieldName) const;
+    // The column that takes the room the columns leave free when the grid is wider than they
+    // are: shown that much wider, while its own width (the one kept in the settings) stays.
+    void setStretchField(const QString& fieldName);
+    QString stretchField() const { return stretchField_; }
+    // The width the column is shown at (its own, or wider when it stretches); -1 if none.
+    int shownWidthOfField(const QString& fieldName) const;
 
     // Down on the last row appends a new row (cancelled again if left untouched).
     void setAppendOnDown(bool on) { appendOnDown_ = on; }
@@ -142,6 +148,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
@@ -179,6 +186,8 @@ private:
     bool writeCell(const QModelIndex& index, const QString& text);
     QVector<int> visibleModelColumns() const;  // display order
     void updateRowMetrics();
+    // Widens the stretch column over the room the other columns leave free.
+    void fitStretchColumn();
 
     QPointer<dal::QueryModel> model_;
     QVector<Column> columns_;
@@ -200,6 +209,7 @@ private:
     QStringList highlightWords_;
     QStringList highlightFields_;
     QMenu* contextMenu_ = nullptr;
+    QString stretchField_;
 };
 
 }  // namespace controls

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -577,6 +578,83 @@ TEST_F(MainWindowTest, TheFrameAroundTheContentResizesTheWindow) {
     EXPECT_EQ(form->childAt(QPoint(0, 250)), nullptr);
     EXPECT_EQ(form->childAt(QPoint(form->width() - 1, form->height() - 1)), nullptr);
     EXPECT_NE(form->childAt(QPoint(f, f)), nullptr);
+}
+
+TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture) {
+    start();
+    QWidget* welcomePage = child("TabSheet1");
+    auto* picture = child<QLabel>("Image1");
+    auto* welcome = child<QLabel>("lbWelcome");
+    EXPECT_EQ(welcomePage->size(), TMainForm::WelcomePageDesignSize);
+    EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), welcomePage->size());
+    const auto centred = [&](QWidget* w) {
+        return QPoint((welcomePage->width() - w->width()) / 2,
+                      (welcomePage->height() - w->height()) / 2);
+    };
+    // The login form stays in the middle of the page at every size, the picture keeps the
+    // proportions it has at the designed size and the welcome text keeps its place on it.
+    for (const QSize size :
+         {QSize(1400, 900), QSize(900, 800), QSize(1600, 520), QSize(870, 500)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        form->resize(size);
+        EXPECT_EQ(form->size(), size);
+        EXPECT_EQ(login()->pos(), centred(login()));
+        const QRect shown = TMainForm::WelcomePictureRect(welcomePage->size());
+        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), shown.size());
+        EXPECT_TRUE(shown.contains(welcomePage->rect())) << "no bare edge";
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 864.0 / 418.0, 0.01);
+        const double scale = double(shown.width()) / 864;
+        EXPECT_NEAR(welcome->x(), shown.x() + 248 * scale, 1);
+        EXPECT_NEAR(welcome->y(), shown.y() + 128 * scale, 1);
+    }
+    EXPECT_EQ(welcome->pos(), QPoint(248, 128)) << "back at the designed size";
+
+    QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    ASSERT_TRUE(form->IsLogin());
+    controls::DBGridEh* grid = form->acctPage()->grid();
+    const auto widths = [&] {
+        QMap<QString, int> w;
+        for (const QString& field : grid->visibleFields())
+            w[field] = grid->shownWidthOfField(field);
+        return w;
+    };
+    const QMap<QString, int> designed = widths();
+    EXPECT_EQ(designed["note"], grid->widthOfField("note")) << "nothing changes at this size";
+    form->resize(1400, 900);
+    const QMap<QString, int> wide = widths();
+    for (const QString& field : grid->visibleFields())
+        if (field != "note") EXPECT_EQ(wide[field], designed[field]) << field.toStdString();
+    EXPECT_GT(wide["note"], designed["note"] + 400);
+    int total = 0;
+    for (int w : wide) total += w;
+    EXPECT_EQ(total, grid->viewport()->width()) << "the columns fill the grid";
+    EXPECT_EQ(grid->widthOfField("note"), designed["note"]) << "the kept width stays";
+    QTest::mouseClick(button("btnSet"), Qt::LeftButton);
+    QWidget* users = form->setPage()->usersGrid();
+    EXPECT_EQ(users->height(), 152 + 900 - 500);
+    form->resize(870, 500);
+    EXPECT_EQ(users->height(), 152);
+    QTest::mouseClick(button("btnAcctInfo"), Qt::LeftButton);
+    EXPECT_EQ(widths(), designed);
+}
+
+TEST_F(MainWindowTest, ADoubleClickOnTheStripMaximisesAndRestoresAndTheFrameShows) {
+    start();
+    QWidget* strip = child("RzPanel1");
+    const QRect normal = form->geometry();
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, QPoint(600, 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 2000));
+    EXPECT_EQ(form->pos(), normal.topLeft()) << "a double click is no drag";
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, QPoint(600, 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isMaximized(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->geometry() == normal; }, 2000));
+
+    // The frame that resizes the window is drawn in its own colour, unlike the content.
+    const QImage look = form->grab().toImage();
+    const QColor edge = look.pixelColor(1, 250);
+    EXPECT_NE(edge, look.pixelColor(TMainForm::FrameWidth + 2, 250));
+    EXPECT_EQ(look.pixelColor(form->width() - 2, 250), edge);
+    EXPECT_EQ(look.pixelColor(400, form->height() - 2), edge);
 }
 
 TEST_F(MainWindowTest, TheAboutBoxComesFromF1OrTheWelcomePageAndNamesTheDataFile) {

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <functional>
@@ -59,6 +60,7 @@ protected:
 };
 
 TEST_F(SetPageTest, TwoPanelsWithTheirButtonsAndGrids) {
+    page->resize(864, TSetPage::DesignedHeight);  // as in the window at its designed size
     struct Item {
         const char* name;
         QRect geometry;  // in the page
@@ -98,6 +100,34 @@ TEST_F(SetPageTest, TwoPanelsWithTheirButtonsAndGrids) {
     EXPECT_EQ(users().columnText("username"), QStringList{kAdmin});
     EXPECT_EQ(users().columnText("userpwd"), QStringList{"***"});
     EXPECT_EQ(categories().columnText("groupcode"), kDefaultCategories);
+}
+
+TEST_F(SetPageTest, ATallerPageGivesItsHeightToTheTwoPanels) {
+    const auto place = [&](const char* name) {
+        auto* w = page->findChild<QWidget*>(name);
+        return QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+    };
+    const char* const names[] = {"DBGridEh1", "DBGridEh2", "RzBitBtn7", "pnlPassphrase"};
+    page->resize(864, TSetPage::DesignedHeight);
+    QMap<QString, QRect> designed;
+    for (const char* name : names) designed[name] = place(name);
+    EXPECT_EQ(designed["DBGridEh1"], QRect(32, 73, 281, 152));
+    EXPECT_EQ(designed["pnlPassphrase"].topLeft(), QPoint(32, 240));
+
+    struct Case {
+        QSize size;
+        int extra;
+    };
+    for (const Case& c : {Case{{1400, TSetPage::DesignedHeight + 300}, 300},
+                          Case{{700, TSetPage::DesignedHeight - 50}, 0},
+                          Case{{864, TSetPage::DesignedHeight}, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        page->resize(c.size);
+        EXPECT_EQ(place("DBGridEh1"), designed["DBGridEh1"].adjusted(0, 0, 0, c.extra));
+        EXPECT_EQ(place("DBGridEh2"), designed["DBGridEh2"].adjusted(0, 0, 0, c.extra));
+        EXPECT_EQ(place("RzBitBtn7"), designed["RzBitBtn7"]) << "the buttons stay on top";
+        EXPECT_EQ(place("pnlPassphrase"), designed["pnlPassphrase"].translated(0, c.extra));
+    }
 }
 
 TEST_F(SetPageTest, AUserIsAddedAtOnceThenNamedAndSaved) {
