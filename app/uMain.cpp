@@ -477,18 +477,51 @@ void TMainForm::toggleMaximized() {
 QRect TMainForm::WelcomePictureRect(const QSize& page) {
     if (page.isEmpty()) return {};
     QSize size = WelcomePageDesignSize;
-    size.scale(page, Qt::KeepAspectRatioByExpanding);
+    size.scale(page, Qt::KeepAspectRatio);
     return QRect(QPoint((page.width() - size.width()) / 2, (page.height() - size.height()) / 2),
                  size);
 }
+
+namespace {
+// The average colour of a row of pixels.
+QColor averageOfRow(const QImage& image, int y) {
+    qint64 r = 0, g = 0, b = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        r += qRed(pixel);
+        g += qGreen(pixel);
+        b += qBlue(pixel);
+    }
+    const int n = qMax(1, image.width());
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+}  // namespace
 
 void TMainForm::layoutWelcomePage(const QSize& page) {
     const QRect picture = WelcomePictureRect(page);
     if (picture.isEmpty()) return;
     if (!welcomePicture_.isNull()) {
+        // Drawn in device pixels, so a screen that scales by two gets the double-size picture.
         const qreal ratio = devicePixelRatioF();
-        QPixmap shown = welcomePicture_.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation);
+        const QImage scaled =
+            welcomePicture_.toImage()
+                .scaled(picture.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+        QImage canvas((QSizeF(page) * ratio).toSize(), QImage::Format_RGB32);
+        const QRect at(QPointF(QPointF(picture.topLeft()) * ratio).toPoint(), scaled.size());
+        QPainter painter(&canvas);
+        // Above and below: the colour of the picture's top and bottom rows; left and right: its
+        // edge columns drawn out, which carries its gradient on.
+        painter.fillRect(QRect(0, 0, canvas.width(), at.top()), averageOfRow(scaled, 0));
+        painter.fillRect(QRect(0, at.bottom() + 1, canvas.width(), canvas.height()),
+                         averageOfRow(scaled, scaled.height() - 1));
+        painter.drawImage(QRect(0, at.top(), at.left(), at.height()), scaled,
+                          QRect(0, 0, 1, scaled.height()));
+        painter.drawImage(QRect(at.right() + 1, at.top(), canvas.width(), at.height()), scaled,
+                          QRect(scaled.width() - 1, 0, 1, scaled.height()));
+        painter.drawImage(at.topLeft(), scaled);
+        painter.end();
+        QPixmap shown = QPixmap::fromImage(canvas);
         shown.setDevicePixelRatio(ratio);
         ui->Image1->setPixmap(shown);
     }

@@ -108,9 +108,9 @@ public:
     // where lbWelcome sits on it there.
     static constexpr QSize WelcomePageDesignSize{864, 418};
     static constexpr QPoint WelcomeLabelPlace{248, 128};
-    // Where the welcome picture is drawn on a welcome page of the given size: as at the designed
-    // size, scaled by one factor both ways to cover the page, centred (what does not fit is cut
-    // off evenly).
+    // Where the welcome picture is drawn on a welcome page of the given size: whole, in its
+    // proportions at the designed size, as large as the page allows and centred. The bands
+    // beside it continue the picture's edges.
     static QRect WelcomePictureRect(const QSize& page);
 
     // Bounds as designed, the defaults of the settings file.

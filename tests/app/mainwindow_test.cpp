@@ -600,9 +600,25 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
         EXPECT_EQ(form->size(), size);
         EXPECT_EQ(login()->pos(), centred(login()));
         const QRect shown = TMainForm::WelcomePictureRect(welcomePage->size());
-        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), shown.size());
-        EXPECT_TRUE(shown.contains(welcomePage->rect())) << "no bare edge";
+        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), welcomePage->size());
+        EXPECT_TRUE(welcomePage->rect().contains(shown)) << "the whole picture";
+        EXPECT_TRUE(shown.width() == welcomePage->width() ||
+                    shown.height() == welcomePage->height())
+            << "as large as the page allows";
         EXPECT_NEAR(double(shown.width()) / shown.height(), 864.0 / 418.0, 0.01);
+        // The bands beside it carry on its edges' colours, without a visible seam.
+        const QImage look = picture->pixmap().toImage();
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
+                       qAbs(a.blue() - b.blue()) <
+                   30;
+        };
+        if (shown.top() > 0)
+            EXPECT_TRUE(near(look.pixelColor(shown.center().x(), shown.top() - 1),
+                             look.pixelColor(shown.center().x(), shown.top() + 1)));
+        if (shown.left() > 0)
+            EXPECT_TRUE(near(look.pixelColor(shown.left() - 1, shown.center().y()),
+                             look.pixelColor(shown.left() + 1, shown.center().y())));
         const double scale = double(shown.width()) / 864;
         EXPECT_NEAR(welcome->x(), shown.x() + 248 * scale, 1);
         EXPECT_NEAR(welcome->y(), shown.y() + 128 * scale, 1);
