@@ -8,7 +8,7 @@ packages=(
     libzxcvbn-dev diceware
     libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
     clang libclang-rt-14-dev
-    fonts-noto-cjk xvfb xauth imagemagick ccache dbus
+    fonts-noto-cjk xvfb xauth xclip imagemagick ccache dbus
     qt6-translations-l10n
     libcsv-dev keepassxc
     desktop-file-utils appstream lintian dpkg-dev file
