@@ -85,7 +85,8 @@ private:
 
 static const CommandInfo kCommands[] = {
     {"ls", "[分类]", "列出帐户（某个分类的，或全部）", &TCliTool::ls},
-    {"search", "文字", "查找名称、网址或备注里含有这段文字的帐户", &TCliTool::search},
+    {"search", "文字", "查找名称、用户、网址或备注里含有每个词的帐户（不分大小写，不查密码）",
+     &TCliTool::search},
     {"show", "名称", "显示名称为此的帐户（密码只在加 --show-password 时显示）", &TCliTool::show},
     {"add", "名称", "增加一个帐户", &TCliTool::add},
     {"export", "文件", "把帐户导出为 KeePassXC 格式的 CSV 文件（不加密）", &TCliTool::exportFile},

@@ -2,6 +2,7 @@
 
 #include "dal/connection.h"
 #include "dal/dberror.h"
+#include "dal/textfilter.h"
 #include "data/accountcategory.h"
 #include "data/uDataModule.h"
 
@@ -12,13 +13,6 @@ QList<AccountRecord> TAcctStore::accounts(const QString& category, const QString
         "where userid=?");
     QVariantList params{dm_.UserID};
     sql += CategoryCondition(category, params);
-    if (!search.trimmed().isEmpty()) {
-        // instr, not like: the text is matched as it is, "%" and "_" included.
-        sql += QStringLiteral(
-            " and (instr(acctname, ?) > 0 or instr(accturl, ?) > 0 or "
-            "instr(note, ?) > 0)");
-        params << search << search << search;
-    }
     if (!name.isEmpty()) {
         sql += QStringLiteral(" and acctname=?");
         params << name;
@@ -27,10 +21,17 @@ QList<AccountRecord> TAcctStore::accounts(const QString& category, const QString
     const auto query = dm_.NewQuery();
     query->setSql(sql, params);
     query->open();
+    // The words are matched as the accounts page's search box matches them, so that the tool
+    // finds what the program shows.
+    const QStringList words = dal::TextFilter::splitWords(search);
     QList<AccountRecord> out;
     for (int row = 0; row < query->recordCount(); ++row) {
         const auto text = [&](int column) { return query->value(row, column).toString(); };
-        out.append({text(0), text(1), text(2), text(3), text(4), text(5), text(6)});
+        AccountRecord a{text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
+        if (!words.isEmpty() &&
+            !dal::TextFilter::matchesAll(words, {a.name, a.user, a.url, a.note}))
+            continue;
+        out.append(a);
     }
     return out;
 }

@@ -17,8 +17,9 @@ class TAcctStore {
 public:
     explicit TAcctStore(TDM& dm) : dm_(dm) {}
 
-    // Accounts in list order: of `category` (empty or "全部": all), whose 名称, 网址 or 备注
-    // contains `search` (when given), or whose 名称 is exactly `name` (when given).
+    // Accounts in list order: of `category` (empty or "全部": all), whose 名称, 用户, 网址 or
+    // 备注 hold every word of `search`, ignoring case (when given), or whose 名称 is exactly
+    // `name` (when given). The password is never searched.
     QList<AccountRecord> accounts(const QString& category, const QString& search = QString(),
                                   const QString& name = QString()) const;
 

@@ -110,8 +110,21 @@ TEST_F(CliTest, AddListShowSearchAndCategories) {
     EXPECT_TRUE(run.out.contains("密码：se,cr\"et\n")) << run.out.toStdString();
     EXPECT_EQ(cli({"show", "没有"}).status, 1);
 
-    EXPECT_EQ(cli({"search", "163"}).out, kPhone + "\t网易\tzhang\thttps://mail.163.com\n");
-    EXPECT_EQ(cli({"search", "%"}).status, 1);  // matched as the text it is
+    // The search box's rules: every word, anywhere in 名称, 用户, 网址 or 备注, any case.
+    const QString netease = kPhone + "\t网易\tzhang\thttps://mail.163.com\n";
+    const QString forum = kMail + "\t论坛\tli\t\n";
+    const struct {
+        const char* text;
+        QString found;  // empty: nothing found, status 1
+    } searches[] = {
+        {"163", netease},   {"ZHANG", netease}, {"论坛 LI", forum}, {"工作用 mail", netease},
+        {"zhang 论坛", ""}, {"cr\"et", ""},     {"%", ""}};
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.text);
+        run = cli({"search", QString::fromUtf8(s.text)});
+        EXPECT_EQ(run.status, s.found.isEmpty() ? 1 : 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, s.found);
+    }
     EXPECT_EQ(cli({"categories"}).out.split('\n', Qt::SkipEmptyParts), dm.GetCategoryList());
     // Both rows are the logged-in user's, numbered in the order added.
     EXPECT_EQ(raw().column("select recno from acctinfo where userid=? order by recno", {dm.UserID}),
