@@ -23,6 +23,7 @@ QList<Library> libraries() {
         {QStringLiteral("libcsv"), QString(), QStringLiteral("GNU LGPL 2.1 或更高版本")},
         {QStringLiteral("Argon2"), QStringLiteral(QUILLBOX_ARGON2_VERSION),
          QStringLiteral("CC0 1.0 或 Apache 2.0，任选其一")},
+        {QStringLiteral("zxcvbn-c"), QString(), QStringLiteral("MIT 许可")},
     };
 }
 

@@ -706,7 +706,7 @@ TEST_F(MainWindowTest, TheAboutBoxComesFromF1OrTheWelcomePageAndNamesTheDataFile
         EXPECT_EQ(seen[1], files.DataFile);
         EXPECT_TRUE(seen[2].contains(QUILLBOX_HOMEPAGE));
         EXPECT_TRUE(seen[3].contains("Qt " + QString(qVersion()) + " — GNU LGPL 3.0"));
-        for (const char* library : {"SQLCipher", "libcsv", "Argon2"})
+        for (const char* library : {"SQLCipher", "libcsv", "Argon2", "zxcvbn-c"})
             EXPECT_TRUE(seen[3].contains(library)) << library;
         EXPECT_TRUE(closed);
         EXPECT_FALSE(form->IsLogin());
