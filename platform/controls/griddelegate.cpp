@@ -18,6 +18,8 @@
 namespace controls {
 namespace {
 const char* const kMaskedEditor = "quillboxMaskedEditor";
+// Characters of a tooltip line that still fit on one line of it.
+constexpr int kTipLineLength = 80;
 }  // namespace
 
 GridDelegate::GridDelegate(DBGridEh* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -229,9 +231,21 @@ bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return true;
     }
-    // User text is never read as markup; its line breaks stay.
-    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal),
-                       view, view->visualRect(index));
+    // User text is never read as markup; its line breaks stay. Short lines stay whole, while a
+    // long line wraps rather than stretch the tooltip across the screen.
+    const QStringList lines = tip.split(QLatin1Char('\n'));
+    bool longLine = false;
+    for (const QString& line : lines) longLine = longLine || line.size() > kTipLineLength;
+    QString html;
+    if (longLine) {
+        html = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
+    } else {
+        QStringList escaped;
+        for (const QString& line : lines) escaped.append(line.toHtmlEscaped());
+        html = QStringLiteral("<p style='white-space:pre'>%1</p>")
+                   .arg(escaped.join(QStringLiteral("<br>")));
+    }
+    QToolTip::showText(event->globalPos(), html, view, view->visualRect(index));
     return true;
 }
 

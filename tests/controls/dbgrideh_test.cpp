@@ -647,10 +647,11 @@ TEST_F(GridTest, TooltipsShowTheWholeTextOfCutCellsAsPlainTextButNeverAHiddenVal
         const QPoint at = center(row, field);
         QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
-    const auto plain = [](const QString& text) {
-        return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+        if (!QToolTip::isVisible()) return QString();
+        // What it reads: no tag of the text taken as markup.
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText();
     };
     const QString longName = QStringLiteral("一个很长很长的帐户名称") + QString(30, QChar('x'));
     const QString markup = QStringLiteral("<b>bold</b> & <i>x</i> ") + QString(20, 'y');
@@ -670,9 +671,9 @@ TEST_F(GridTest, TooltipsShowTheWholeTextOfCutCellsAsPlainTextButNeverAHiddenVal
     };
     const Case cases[] = {
         {"a text that fits has none", 0, "acctname", QString()},
-        {"a cut text shows whole", 5, "acctname", plain(longName)},
-        {"markup is shown as typed", 5, "acctuser", plain(markup)},
-        {"a note put on one line shows its lines", 5, "note", plain("第一行\n第二行")},
+        {"a cut text shows whole", 5, "acctname", QString(longName)},
+        {"markup is shown as typed", 5, "acctuser", QString(markup)},
+        {"a note put on one line shows its lines", 5, "note", QString("第一行\n第二行")},
         {"a long hidden value shows its mask, which fits", 5, "acctpwd", QString()},
         {"an empty cell has none", 5, "accturl", QString()},
     };
@@ -680,14 +681,11 @@ TEST_F(GridTest, TooltipsShowTheWholeTextOfCutCellsAsPlainTextButNeverAHiddenVal
         SCOPED_TRACE(c.what);
         EXPECT_EQ(tipAt(c.row, QString::fromLatin1(c.field)), c.tip);
     }
-    QTextDocument rendered;
-    rendered.setHtml(tipAt(5, "acctuser"));
-    EXPECT_EQ(rendered.toPlainText(), markup) << "no tag is read as markup";
 
     // A column marked for it shows its whole text even where it fits.
     EXPECT_EQ(tipAt(0, "note"), QString());
     grid->setWholeTextTip("note");
-    EXPECT_EQ(tipAt(0, "note"), plain("note 0"));
+    EXPECT_EQ(tipAt(0, "note"), QString("note 0"));
     QToolTip::hideText();
 }
 

@@ -1,6 +1,7 @@
 // The accounts page driven with real clicks and typing over a fresh database.
 #include <QClipboard>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QToolTip>
 #include <functional>
 
@@ -196,16 +197,17 @@ TEST_F(AcctPageTest, HoveringANoteShowsItWholeAndAHiddenPasswordStaysMasked) {
         const QPoint at = g().center(row, field);
         QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        if (!QToolTip::isVisible()) return QString();
+        // What it reads: no tag of the text taken as markup.
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText();
     };
-    const auto plain = [](const QString& text) {
-        return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
-    };
-    EXPECT_EQ(tipAt(0, "note"), plain(note));
-    EXPECT_EQ(tipAt(1, "note"), plain("一行")) << "even a note that fits";
+    EXPECT_EQ(tipAt(0, "note"), QString(note));
+    EXPECT_EQ(tipAt(1, "note"), QString("一行")) << "even a note that fits";
     EXPECT_EQ(tipAt(0, "acctpwd"), QString()) << "the mask fits; the password never shows";
     click("RzBitBtn5");  // 显示密码
-    EXPECT_EQ(tipAt(0, "acctpwd"), plain(password)) << "shown, and cut by its column";
+    EXPECT_EQ(tipAt(0, "acctpwd"), QString(password)) << "shown, and cut by its column";
     QToolTip::hideText();
 }
 
