@@ -133,9 +133,7 @@ void TMainForm::setupLook() {
     // It shows the user's name as typed: never read as markup.
     ui->lbWelcome->setTextFormat(Qt::PlainText);
     ui->lbWelcome->hide();
-    // The picture keeps its proportions at any size (see layoutWelcomePage); the double-size
-    // file is taken on screens that scale by two.
-    welcomePicture_ = QPixmap(QStringLiteral(":/images/welcome.jpg"));
+    // The picture keeps its proportions at any size (see layoutWelcomePage).
 
     // The thin frame around the content is the sizing frame of this caption-less window.
     setMouseTracking(true);
@@ -474,6 +472,11 @@ void TMainForm::toggleMaximized() {
         showMaximized();
 }
 
+QImage TMainForm::WelcomePicture(qreal ratio) {
+    return QImage(ratio > 1 ? QStringLiteral(":/images/welcome@2x.jpg")
+                            : QStringLiteral(":/images/welcome.jpg"));
+}
+
 QRect TMainForm::WelcomePictureRect(const QSize& page) {
     if (page.isEmpty()) return {};
     QSize size = WelcomePageDesignSize;
@@ -500,12 +503,17 @@ QColor averageOfRow(const QImage& image, int y) {
 void TMainForm::layoutWelcomePage(const QSize& page) {
     const QRect picture = WelcomePictureRect(page);
     if (picture.isEmpty()) return;
-    if (!welcomePicture_.isNull()) {
-        // Drawn in device pixels, so a screen that scales by two gets the double-size picture.
-        const qreal ratio = devicePixelRatioF();
+    const qreal ratio = devicePixelRatioF();
+    // Read once per scale: a resize by the mouse lays the page out many times.
+    if (welcomeRatio_ != ratio) {
+        welcomeSource_ = WelcomePicture(ratio);
+        welcomeRatio_ = ratio;
+    }
+    const QImage& source = welcomeSource_;
+    if (!source.isNull()) {
+        // Drawn in device pixels, from the double-size file on a screen that scales up.
         const QImage scaled =
-            welcomePicture_.toImage()
-                .scaled(picture.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            source.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_RGB32);
         QImage canvas((QSizeF(page) * ratio).toSize(), QImage::Format_RGB32);
         const QRect at(QPointF(QPointF(picture.topLeft()) * ratio).toPoint(), scaled.size());

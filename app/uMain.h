@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -112,6 +112,9 @@ public:
     // proportions at the designed size, as large as the page allows and centred. The bands
     // beside it continue the picture's edges.
     static QRect WelcomePictureRect(const QSize& page);
+    // The welcome picture's file for a screen of this scale: the double-size one when it scales
+    // up, so the picture stays sharp.
+    static QImage WelcomePicture(qreal ratio);
 
     // Bounds as designed, the defaults of the settings file.
     QRect DesignBounds() const { return designBounds_; }
@@ -182,5 +185,6 @@ private:
     bool pressedOnStrip_ = false;
     QPoint pressPos_;
     QPoint dragOffset_;
-    QPixmap welcomePicture_;
+    QImage welcomeSource_;  // the welcome picture's file for the scale welcomeRatio_
+    qreal welcomeRatio_ = 0;
 };

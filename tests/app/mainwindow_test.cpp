@@ -624,6 +624,9 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
         EXPECT_NEAR(welcome->y(), shown.y() + 128 * scale, 1);
     }
     EXPECT_EQ(welcome->pos(), QPoint(248, 128)) << "back at the designed size";
+    // A screen that scales by two is drawn from the double-size file.
+    EXPECT_EQ(TMainForm::WelcomePicture(1).size(), QSize(860, 420));
+    EXPECT_EQ(TMainForm::WelcomePicture(2).size(), QSize(1720, 840));
 
     QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
     ASSERT_TRUE(form->IsLogin());
