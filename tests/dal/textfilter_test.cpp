@@ -39,6 +39,40 @@ TEST(TextFilterWords, EveryWordMustOccurInSomeFieldIgnoringCase) {
     }
 }
 
+// A word matches a text exactly when Qt's case-insensitive search finds it, also where a
+// character outside ASCII folds to an ASCII letter (the Kelvin sign to k, the long s to s).
+TEST(TextFilterWords, MatchesAsQtIgnoresCase) {
+    const struct Case {
+        const char16_t* text;
+        const char16_t* word;
+    } cases[] = {
+        {u"Mail.Example.COM", u"example"},
+        {u"Mail.Example.COM", u"EXAMPLE.c"},
+        {u"Mail.Example.COM", u"examplex"},
+        {u"ab", u"abc"},
+        {u"x\u212A", u"xk"},          // Kelvin sign at the end, inside the only window
+        {u"\u212Aelvin", u"KELVIN"},  // ...and at the start
+        {u"cla\u017Fs", u"CLASS"},    // long s
+        {u"mail 银行", u"MAIL"},      // a match before the first character outside ASCII
+        {u"银行 mail", u"mail"},      // ...and after it
+        {u"银行 mail", u"bank"},
+        {u"银行", u"银"},
+        {u"ÄRGER", u"ärger"},
+        {u"straße", u"STRASSE"},  // simple folding: ß is not ss
+        {u"\U0001D400 a", u"A"},  // a character outside the basic plane
+        {u"aaab", u"aab"},        // a partial match that restarts
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString word = QString::fromUtf16(c.word);
+        SCOPED_TRACE(text.toStdString() + " / " + word.toStdString());
+        EXPECT_EQ(TextFilter::matchesAll({word}, {text}), text.contains(word, Qt::CaseInsensitive));
+    }
+    // The cases above have both answers.
+    EXPECT_TRUE(TextFilter::matchesAll({QStringLiteral("xk")}, {QString::fromUtf16(u"x\u212A")}));
+    EXPECT_FALSE(TextFilter::matchesAll({QStringLiteral("bank")}, {QStringLiteral("银行 mail")}));
+}
+
 class TextFilterQuery : public daltest::DalTest {
 protected:
     void SetUp() override {
