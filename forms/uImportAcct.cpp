@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidgetItem>
+#include <QTextDocument>
 
 #include "controls/modalprompt.h"
 #include "data/uDataModule.h"
@@ -167,8 +168,9 @@ void TImportAcctForm::fillPreview() {
             // The whole value where the cell cuts it (never the password).
             const QString* whole[] = {nullptr, nullptr, &r.name, &r.user,
                                       nullptr, &r.url,  &r.note, nullptr};
+            // As text: a tooltip would take a value that looks like markup for formatting.
             if (const QString* value = whole[c - ColLine]; value && *value != item->text())
-                item->setToolTip(*value);
+                item->setToolTip(Qt::convertFromPlainText(*value, Qt::WhiteSpaceNormal));
             if (c == ColRemark && (r.duplicate || !r.tooLong.isEmpty()))
                 item->setForeground(QColor(0xB0, 0x30, 0x20));
             table->setItem(i, c, item);

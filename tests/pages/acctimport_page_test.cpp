@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "acctpagefixture.h"
 #include "forms/uExportAcct.h"
@@ -123,6 +125,45 @@ TEST_F(AcctTransferPageTest, AnOtherFileWaitsForItsColumnsAndAGbkFileIsOfferedAs
     EXPECT_TRUE(prompts.shown()[0].text.contains("GBK")) << prompts.shown()[0].text.toStdString();
     EXPECT_EQ(db.column("select acctname || '/' || acctuser from acctinfo"),
               QStringList({"旧论坛/王五"}));
+}
+
+// A value the preview cuts shows whole in its tooltip, as the file has it: markup in it is text,
+// never formatting or a picture fetched from a path.
+TEST_F(AcctTransferPageTest, TooltipsShowTheFilesTextAsTyped) {
+    const QString name = QStringLiteral("<i>") + QString(90, QChar('n'));
+    const QString note =
+        QStringLiteral("<b>粗</b> <img src=\"file:///etc/hostname\">\n<a href=\"x\">第二行</a>");
+    const QString file = db.path() + ".markup.csv";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("name,url,username,password,note\n\"%1\",,u,p,\"%2\"\n")
+                    .arg(name, QString(note).replace('"', QStringLiteral("\"\"")))
+                    .toUtf8());
+    }
+    QStringList shown;
+    whenPreviewShows([&](TImportAcctForm* form) {
+        QTableWidget* t = table(form);
+        for (const int column : {3, 7}) {
+            // The tooltip as the table shows it on hovering the cell.
+            const QRect cell = t->visualRect(t->model()->index(0, column));
+            QHelpEvent hover(QEvent::ToolTip, cell.center(),
+                             t->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(t->viewport(), &hover);
+            const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QToolTip::hideText();
+            // What its label renders: markup only when the text looks like markup.
+            QTextDocument rendered;
+            if (Qt::mightBeRichText(tip))
+                rendered.setHtml(tip);
+            else
+                rendered.setPlainText(tip);
+            shown << rendered.toPlainText();
+        }
+        form->reject();
+    });
+    page->importFile(file);
+    EXPECT_EQ(shown, QStringList({name, note}));
 }
 
 TEST_F(AcctTransferPageTest, AFileThatIsNoCsvIsRefusedWithItsLine) {
