@@ -22,8 +22,12 @@ QWidget* focusExitTarget(QWidget* widget, bool forward) {
 
 void addFocusExitKeys(QWidget* widget) {
     const auto leave = [widget](bool forward) {
-        if (QWidget* target = focusExitTarget(widget, forward))
-            target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        QWidget* target = focusExitTarget(widget, forward);
+        if (!target) return;
+        // Qt marks a window as moved through by keyboard (so that buttons draw their focus
+        // frame) only for its own Tab handling, not for a shortcut.
+        target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     };
     auto* next = new QShortcut(widget);
     next->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab)});

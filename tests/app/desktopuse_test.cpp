@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -448,11 +449,19 @@ TEST_F(DesktopUse, CtrlTabLeavesEveryGrid) {
                     grid->model()->index(0, grid->modelColumnOf(grid->visibleFields().first())));
                 if (editing) press(Qt::Key_F2);
                 ASSERT_TRUE(insideGrid(focused()));
+                // As after a click: the window shows no keyboard focus yet.
+                s.form->setAttribute(Qt::WA_KeyboardFocusChange, false);
                 const QModelIndex cell = grid->currentIndex();
                 press(forward ? Qt::Key_Tab : Qt::Key_Backtab,
                       Qt::ControlModifier | (forward ? Qt::NoModifier : Qt::ShiftModifier));
                 EXPECT_FALSE(insideGrid(focused())) << focusName().toStdString();
                 EXPECT_EQ(focused(), controls::focusExitTarget(grid, forward));
+                // The widget that took the focus is drawn with its focus frame.
+                QStyleOption look;
+                look.initFrom(focused());
+                EXPECT_TRUE(look.state & QStyle::State_HasFocus);
+                EXPECT_TRUE(look.state & QStyle::State_KeyboardFocusChange)
+                    << focusName().toStdString();
                 EXPECT_EQ(grid->currentIndex(), cell) << "the grid kept its place";
             }
         }
