@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -26,6 +27,7 @@
 #include "controls/dbgrideh.h"
 #include "controls/dbmemo.h"
 #include "controls/focusexit.h"
+#include "controls/modalprompt.h"
 #include "dal/connection.h"
 #include "dal/query.h"
 #include "data/dbkey.h"
@@ -157,6 +159,34 @@ TEST_F(DesktopUse, UserNamesWithMarkupShowAsTyped) {
         }
         EXPECT_EQ(prompts.count(), 0);
     }
+}
+
+// A message box shows its text as typed: a name with tags in it (an account in a conflict, a
+// user) is text, never formatting or a picture fetched from a path.
+TEST_F(DesktopUse, MessageBoxesShowTheirTextAsTyped) {
+    const QString text = QStringLiteral(
+        "名称：<b>粗体</b> <img src=\"file:///etc/hostname\"> <a href=\"x\">链接</a>");
+    // A real box this time, not the recorder.
+    const controls::PromptHandler recorder = controls::setPromptHandler({});
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        look.stop();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    look.start(5);
+    controls::showErrorPrompt(nullptr, text);
+    controls::setPromptHandler(recorder);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(prompts.count(), 0);
 }
 
 TEST_F(DesktopUse, WindowsKeepTheirOwnCaptions) {
