@@ -537,6 +537,7 @@ void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
         return;
     const dal::ControlsPause pause(query);
     if (editing) query->post();
+    if (SaveNumberedList(query, keyField)) return;
     const WholeListScope wholeList(query);
     if (query->isEmpty() && !query->hasCachedChanges()) return;
     std::unique_ptr<FilterScope> filter;
@@ -561,6 +562,32 @@ void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
         query->updateBatch();
         if (sqlite3_total_changes(conn->handle()) != before) ++writtenSaves_;
     }
+}
+
+// A list whose place numbers are still 1, 2, 3 ... (nothing added, removed or moved since they
+// were last written) needs no renumbering pass: only its changed rows are written, so a save
+// costs what it writes, and an untouched list writes nothing. Afterwards the first row is
+// current, as after a save that renumbers. False when the list needs the full pass.
+bool TDM::SaveNumberedList(dal::Query* query, const QString& keyField) {
+    const int recno = query->fieldIndex(QStringLiteral("RecNo"));
+    const int key = keyField.isEmpty() ? -1 : query->fieldIndex(keyField);
+    if (recno < 0 || (key < 0 && !keyField.isEmpty()) || query->isFiltered() ||
+        !query->isNumbered(key, recno))
+        return false;
+    struct ShowFirstRow {
+        dal::Query* query;
+        ~ShowFirstRow() {
+            try {
+                query->first();
+            } catch (...) {
+            }
+        }
+    } showFirst{query};
+    if (query->hasCachedWrites(key)) {
+        query->updateBatch(key);
+        ++writtenSaves_;
+    }
+    return true;
 }
 
 QVector<int> TDM::RowsDroppedAtSave() const {

@@ -144,6 +144,7 @@ private:
     void createFile(const QString& fileName);
     TDBFunc& helper() const;  // throws dal::DbError before OpenDatabase
     void closeConnection();
+    bool SaveNumberedList(dal::Query* query, const QString& keyField);
     static void requireWritable(const QString& path);  // throws dal::DbError with the reason
     QString AccountConflictText(const dal::ConflictError& error) const;
 

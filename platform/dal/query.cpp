@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
 
 #include "dal/connection.h"
@@ -143,6 +144,21 @@ struct Query::Private {
     std::vector<Row> rows;     // every row, hidden ones too
     std::vector<int> visible;  // indices into rows, in order
     std::vector<Row> deleted;  // cached deletions (BatchOptimistic)
+    // Indices into rows of the rows whose status is not Unchanged, ascending: a save finds its
+    // work without a pass over every row.
+    std::vector<int> pending;
+    // Versions for the remembered answer of isNumbered: a row removed or the list read again
+    // moves `structure`, a changed value of a field moves that field's entry. All come from one
+    // clock, so a version never comes back.
+    quint64 clock = 0;
+    quint64 structure = 0;
+    std::vector<quint64> fieldVersions;
+    struct Numbered {
+        int key = -2, number = -2;
+        quint64 structure = 0, keyVersion = 0, numberVersion = 0;
+        bool result = false;
+    };
+    mutable Numbered numbered;
     int current = -1;
     bool eof = true;
 
@@ -181,7 +197,17 @@ struct Query::Private {
     void readFields(Statement& st);
     void applyFilter();
     void runPredicate();
-    bool passesFilter(const Row& r) const;
+    bool passesFilter(const Row& r, int fi) const;
+    int filterIndex() const { return fieldByName.value(filterField.toLower(), -1); }
+    // Status bookkeeping: keeps `pending` in step with the rows' status.
+    void setStatus(int index, Row::Status status);
+    // The row's values become `values`; every field whose value differs gets a new version.
+    void storeValues(Row& row, Values values);
+    void restructured() { structure = ++clock; }
+    bool visibleHeld(int index) const {
+        return std::binary_search(visible.begin(), visible.end(), index);
+    }
+    void writeBatch(const std::vector<int>& rowsToWrite);
     QVariant normalize(const FieldDef& f, const QVariant& v) const;
     void removeVisible(int visibleRow);
     // Leaves an edit before a move: posts a modified row, drops an untouched one.
@@ -245,8 +271,7 @@ void Query::Private::readFields(Statement& st) {
     }
 }
 
-bool Query::Private::passesFilter(const Row& r) const {
-    const int fi = fieldByName.value(filterField.toLower(), -1);
+bool Query::Private::passesFilter(const Row& r, int fi) const {
     if (fi < 0) return true;
     const QVariant& v = r.values[fi];
     return !isNull(v) && !v.toString().isEmpty();
@@ -257,8 +282,31 @@ void Query::Private::applyFilter() {
     visible.reserve(rows.size());
     const bool on = filtered && !filterField.isEmpty();
     const bool view = predicate && !predicateSuspended;
+    const int fi = on ? filterIndex() : -1;
     for (size_t i = 0; i < rows.size(); ++i)
-        if ((!on || passesFilter(rows[i])) && (!view || rows[i].matched)) visible.push_back(int(i));
+        if ((!on || passesFilter(rows[i], fi)) && (!view || rows[i].matched))
+            visible.push_back(int(i));
+}
+
+void Query::Private::setStatus(int index, Row::Status status) {
+    Row& r = rows[size_t(index)];
+    if (r.status == status) return;
+    const bool was = r.status != Row::Unchanged;
+    r.status = status;
+    if (was == (status != Row::Unchanged)) return;
+    const auto at = std::lower_bound(pending.begin(), pending.end(), index);
+    if (was)
+        pending.erase(at);
+    else
+        pending.insert(at, index);
+}
+
+void Query::Private::storeValues(Row& row, Values values) {
+    // The same list (a write that handed back what it was given) changes nothing.
+    if (values.constData() == row.values.constData() && values.size() == row.values.size()) return;
+    for (int i = 0; i < values.size() && size_t(i) < fieldVersions.size(); ++i)
+        if (!sameValue(row.values.value(i), values[i])) fieldVersions[size_t(i)] = ++clock;
+    row.values = std::move(values);
 }
 
 void Query::Private::runPredicate() {
@@ -308,10 +356,14 @@ QVariant Query::Private::normalize(const FieldDef& f, const QVariant& v) const {
 void Query::Private::removeVisible(int visibleRow) {
     const int index = visible[size_t(visibleRow)];
     if (notify()) emit q->rowAboutToBeRemoved(visibleRow);
+    setStatus(index, Row::Unchanged);
     rows.erase(rows.begin() + index);
     visible.erase(visible.begin() + visibleRow);
     for (int& i : visible)
         if (i > index) --i;
+    for (int& i : pending)
+        if (i > index) --i;
+    restructured();
     if (notify()) emit q->rowRemoved(visibleRow);
 }
 
@@ -381,6 +433,9 @@ void Query::open() {
         throw DbError(QStringLiteral("筛选条件中的字段不存在：") + d->filterField);
     d->rows = std::move(rows);
     d->deleted.clear();
+    d->pending.clear();
+    d->fieldVersions.assign(size_t(d->fields.size()), ++d->clock);
+    d->restructured();
     d->buffer.clear();
     d->active = true;
     d->runPredicate();
@@ -395,6 +450,8 @@ void Query::close() {
     d->rows.clear();
     d->visible.clear();
     d->deleted.clear();
+    d->pending.clear();
+    d->restructured();
     d->buffer.clear();
     d->active = false;
     d->current = -1;
@@ -576,8 +633,8 @@ void Query::append() {
     d->checkBrowseMode();
     Row r;
     r.values = Values(d->fields.size());
-    r.status = Row::Inserted;
     d->rows.push_back(std::move(r));
+    d->setStatus(int(d->rows.size()) - 1, Row::Inserted);
     d->visible.push_back(int(d->rows.size()) - 1);
     const int row = d->count() - 1;
     d->buffer = Values(d->fields.size());
@@ -607,7 +664,8 @@ void Query::post() {
     updateRecord();
     if (!d->editing()) return;
     if (beforePost) beforePost(*this);
-    Row& row = d->rowAt(d->current);
+    const int index = d->visible[size_t(d->current)];
+    Row& row = d->rows[size_t(index)];
     if (d->state == DataSetState::Edit) {
         bool changed = false;
         for (int i = 0; i < d->buffer.size() && !changed; ++i)
@@ -618,11 +676,11 @@ void Query::post() {
                 Values stored = d->writer().update(row.original, d->buffer);
                 if (afterWrite) afterWrite(*this);
                 tx.commit();
-                row.values = stored;
+                d->storeValues(row, stored);
                 row.original = stored;
             } else {
-                row.values = d->buffer;
-                if (row.status == Row::Unchanged) row.status = Row::Modified;
+                d->storeValues(row, d->buffer);
+                if (row.status == Row::Unchanged) d->setStatus(index, Row::Modified);
             }
         }
     } else {
@@ -631,12 +689,12 @@ void Query::post() {
             Values stored = d->writer().insert(d->buffer);
             if (afterWrite) afterWrite(*this);
             tx.commit();
-            row.values = stored;
+            d->storeValues(row, stored);
             row.original = stored;
-            row.status = Row::Unchanged;
+            d->setStatus(index, Row::Unchanged);
         } else {
-            row.values = d->buffer;
-            row.status = Row::Inserted;
+            d->storeValues(row, d->buffer);
+            d->setStatus(index, Row::Inserted);
         }
     }
     d->buffer.clear();
@@ -710,18 +768,63 @@ bool Query::isModified() const {
 void Query::updateBatch() {
     d->requireOpen();
     d->checkBrowseMode();
-    std::vector<int> pending;  // indices into rows of the visible inserted and changed rows
-    for (int index : d->visible)
-        if (d->rows[size_t(index)].status != Row::Unchanged) pending.push_back(index);
-    if (pending.empty() && d->deleted.empty()) return;
+    std::vector<int> rowsToWrite;  // the visible inserted and changed rows
+    for (int index : d->pending)
+        if (d->visibleHeld(index)) rowsToWrite.push_back(index);
+    d->writeBatch(rowsToWrite);
+}
+
+void Query::updateBatch(int requiredField) {
+    d->requireOpen();
+    d->checkBrowseMode();
+    std::vector<int> rowsToWrite;
+    for (int index : d->pending)
+        if (d->passesFilter(d->rows[size_t(index)], requiredField)) rowsToWrite.push_back(index);
+    d->writeBatch(rowsToWrite);
+}
+
+bool Query::hasCachedWrites(int requiredField) const {
+    if (!d->deleted.empty()) return true;
+    for (int index : d->pending)
+        if (d->passesFilter(d->rows[size_t(index)], requiredField)) return true;
+    return false;
+}
+
+bool Query::isNumbered(int keyField, int numberField) const {
+    if (!d->active || numberField < 0 || numberField >= d->fields.size() ||
+        keyField >= d->fields.size())
+        return false;
+    Private::Numbered& n = d->numbered;
+    const quint64 keyVersion = keyField >= 0 ? d->fieldVersions[size_t(keyField)] : 0;
+    const quint64 numberVersion = d->fieldVersions[size_t(numberField)];
+    if (n.key == keyField && n.number == numberField && n.structure == d->structure &&
+        n.keyVersion == keyVersion && n.numberVersion == numberVersion)
+        return n.result;
+    qint64 expected = 1;
+    bool result = true;
+    for (const Row& r : d->rows) {
+        if (!d->passesFilter(r, keyField)) continue;
+        const QVariant& v = r.values[numberField];
+        if (isNull(v) || v.toLongLong() != expected) {
+            result = false;
+            break;
+        }
+        ++expected;
+    }
+    n = {keyField, numberField, d->structure, keyVersion, numberVersion, result};
+    return result;
+}
+
+void Query::Private::writeBatch(const std::vector<int>& rowsToWrite) {
+    if (rowsToWrite.empty() && deleted.empty()) return;
 
     // Everything is written and read back first; the cache changes only after the commit, so
     // any failure leaves each row exactly as it was, ready for another try.
     std::vector<Values> stored;
-    stored.reserve(pending.size());
+    stored.reserve(rowsToWrite.size());
     {
-        Transaction tx(*d->conn);
-        TableWriter writer = d->writer();
+        Transaction tx(*conn);
+        TableWriter writer = this->writer();
         // Every conflicting row is found before giving up, so the user learns all of them at
         // once; the transaction is rolled back then.
         QVector<Values> conflicts;
@@ -738,9 +841,9 @@ void Query::updateBatch() {
                 throw ConflictError(conflictMessage, conflicts);
             }
         };
-        for (const Row& r : d->deleted) attempt(r, [&] { writer.remove(r.original, r.values); });
-        for (int index : pending) {
-            const Row& r = d->rows[size_t(index)];
+        for (const Row& r : deleted) attempt(r, [&] { writer.remove(r.original, r.values); });
+        for (int index : rowsToWrite) {
+            const Row& r = rows[size_t(index)];
             attempt(r, [&] {
                 stored.push_back(r.status == Row::Inserted ? writer.insert(r.values)
                                                            : writer.update(r.original, r.values));
@@ -749,22 +852,28 @@ void Query::updateBatch() {
         if (!conflicts.isEmpty()) throw ConflictError(conflictMessage, conflicts);
         tx.commit();
     }
-    d->deleted.clear();
-    for (size_t k = 0; k < pending.size(); ++k) {
-        Row& r = d->rows[pending[k]];
-        r.values = std::move(stored[k]);
+    deleted.clear();
+    for (size_t k = 0; k < rowsToWrite.size(); ++k) {
+        Row& r = rows[size_t(rowsToWrite[k])];
+        storeValues(r, std::move(stored[k]));
         r.original = r.values;
         r.status = Row::Unchanged;
     }
-    if (d->notify()) {
+    // One pass, not one removal per row: a batch may hold every row.
+    pending.erase(
+        std::remove_if(pending.begin(), pending.end(),
+                       [&](int index) { return rows[size_t(index)].status == Row::Unchanged; }),
+        pending.end());
+    if (notify()) {
         // One signal per row could flood a view on large batches.
-        if (pending.size() > 64) {
-            emit dataReset();
-            emit currentRowChanged(d->current);
+        if (rowsToWrite.size() > 64) {
+            emit q->dataReset();
+            emit q->currentRowChanged(current);
         } else {
-            for (int index : pending) {
-                const auto it = std::find(d->visible.begin(), d->visible.end(), index);
-                if (it != d->visible.end()) emit rowChanged(int(it - d->visible.begin()));
+            for (int index : rowsToWrite) {
+                const auto it = std::lower_bound(visible.begin(), visible.end(), index);
+                if (it != visible.end() && *it == index)
+                    emit q->rowChanged(int(it - visible.begin()));
             }
         }
     }
@@ -784,10 +893,7 @@ QVariant Query::oldValue(const QString& fieldName) const {
 }
 
 bool Query::hasCachedChanges() const {
-    if (!d->deleted.empty()) return true;
-    for (const Row& r : d->rows)
-        if (r.status != Row::Unchanged) return true;
-    return false;
+    return !d->deleted.empty() || !d->pending.empty();
 }
 
 int Query::heldRowCount() const {
@@ -806,8 +912,8 @@ QVariant Query::heldValue(int heldRow, int fieldIndex) const {
 }
 
 int Query::visibleRowOfHeld(int heldRow) const {
-    const auto it = std::find(d->visible.begin(), d->visible.end(), heldRow);
-    return it == d->visible.end() ? -1 : int(it - d->visible.begin());
+    const auto it = std::lower_bound(d->visible.begin(), d->visible.end(), heldRow);
+    return it == d->visible.end() || *it != heldRow ? -1 : int(it - d->visible.begin());
 }
 
 QVector<int> Query::visibleRowsOfHeld() const {

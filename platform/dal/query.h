@@ -109,7 +109,17 @@ public:
     // change stays as it was, ready for another try.
     // A pending edit is posted first.
     void updateBatch();
+    // The same for the held rows, hidden ones too, whose requiredField is not empty (every held
+    // row for -1), and every cached deletion: a save of the whole list without first showing
+    // all of it.
+    void updateBatch(int requiredField);
     bool hasCachedChanges() const;
+    // Whether updateBatch(requiredField) would write anything.
+    bool hasCachedWrites(int requiredField) const;
+    // Whether the held rows whose keyField is not empty (every row for -1), in list order, hold
+    // 1, 2, 3 ... in numberField. The answer is remembered until a row is removed, the list is
+    // read again or a value of one of the two fields changes, so asking again costs nothing.
+    bool isNumbered(int keyField, int numberField) const;
 
     // Every row held, hidden ones too, in list order, for checks over the whole list: the value
     // of a field (the edit buffer's for the row being edited) and whether the row is visible.

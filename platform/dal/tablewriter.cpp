@@ -106,9 +106,12 @@ bool TableWriter::hasKey() const {
 QVector<int> TableWriter::changedColumns(const QVector<QVariant>& original,
                                          const QVector<QVariant>& values) const {
     QVector<int> changed;
+    const QVariant none;
     for (int i = 0; i < columns_.size(); ++i) {
         if (columns_[i].origin.isEmpty()) continue;
-        if (!sameValue(original.value(i), values.value(i))) changed << i;
+        const QVariant& was = i < original.size() ? original[i] : none;
+        const QVariant& now = i < values.size() ? values[i] : none;
+        if (!sameValue(was, now)) changed << i;
     }
     return changed;
 }

@@ -383,6 +383,79 @@ TEST_F(QueryTest, BatchCachesUntilUpdateBatch) {
     EXPECT_EQ(raw.scalar(QStringLiteral("select count(*) from acctinfo")), QVariant(qlonglong(2)));
 }
 
+// Whether a list still carries its place numbers, and which cached changes a save of the rows
+// with a key would write, are known without a pass over the rows once asked; each answer
+// follows every change that can alter it.
+TEST_F(QueryTest, NumberingAndKeyedWritesFollowEveryChange) {
+    addAccount(QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("n"), 1);
+    addAccount(QString(), QStringLiteral("p"), QStringLiteral("n"), 9);  // no key: not counted
+    addAccount(QStringLiteral("b"), QStringLiteral("p"), QStringLiteral("n"), 2);
+    auto q = openAccounts(LockType::BatchOptimistic);
+    const int user = q->fieldIndex(QStringLiteral("acctuser"));
+    const int recno = q->fieldIndex(QStringLiteral("recno"));
+    const int name = q->fieldIndex(QStringLiteral("acctname"));
+    EXPECT_TRUE(q->isNumbered(user, recno));
+    EXPECT_FALSE(q->isNumbered(-1, recno));  // every row counted: 1, 9, 2
+    EXPECT_FALSE(q->hasCachedWrites(user));
+
+    // A new row without a key changes neither answer; with a key it needs a number.
+    q->append();
+    q->setValue(name, QStringLiteral("blank"));
+    q->post();
+    EXPECT_TRUE(q->isNumbered(user, recno));
+    EXPECT_TRUE(q->hasCachedChanges());
+    EXPECT_FALSE(q->hasCachedWrites(user));
+    EXPECT_TRUE(q->hasCachedWrites(-1));
+    q->setValue(user, QStringLiteral("c"));
+    q->post();
+    EXPECT_FALSE(q->isNumbered(user, recno));
+    EXPECT_TRUE(q->hasCachedWrites(user));
+    q->setValue(recno, 3);
+    q->post();
+    EXPECT_TRUE(q->isNumbered(user, recno));
+
+    // A key emptied, a number changed, a row removed: each is seen.
+    q->first();
+    q->setValue(user, QString());
+    q->post();
+    EXPECT_FALSE(q->isNumbered(user, recno));
+    q->setValue(user, QStringLiteral("a"));
+    q->post();
+    EXPECT_TRUE(q->isNumbered(user, recno));
+    q->setValue(recno, QStringLiteral("1"));  // a number as text counts by its value
+    q->post();
+    EXPECT_TRUE(q->isNumbered(user, recno));
+    q->setValue(recno, 5);
+    q->post();
+    EXPECT_FALSE(q->isNumbered(user, recno));
+    q->setValue(recno, 1);
+    q->post();
+    q->last();
+    q->remove();  // the last keyed row: the others keep their numbers
+    EXPECT_TRUE(q->isNumbered(user, recno));
+    q->first();
+    q->remove();
+    EXPECT_FALSE(q->isNumbered(user, recno));  // "b" is now first and still carries 2
+    EXPECT_TRUE(q->hasCachedWrites(user));     // the deletion
+
+    // Only the keyed rows and the deletions are written; the rest stays cached.
+    q->append();
+    q->setValue(name, QStringLiteral("kept"));
+    q->post();
+    const QByteArray before = fileBytes(path);
+    q->updateBatch(user);
+    EXPECT_NE(fileBytes(path), before);
+    EXPECT_FALSE(q->hasCachedWrites(user));
+    EXPECT_TRUE(q->hasCachedChanges());  // the row without a key
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select ifnull(acctuser, '') from acctinfo order by id")),
+              (QVariantList{QString(), QStringLiteral("b")}));
+    q->close();
+    q->open();
+    EXPECT_FALSE(q->hasCachedChanges());
+    EXPECT_FALSE(q->isNumbered(user, recno));  // read again: "b" carries 2
+}
+
 // A batch that fails half-way writes nothing and keeps every cached change, values and
 // originals alike, so that the same batch succeeds once the cause is gone.
 TEST_F(QueryTest, FailedBatchKeepsTheCacheForARetry) {
