@@ -584,8 +584,9 @@ bool TDM::SaveNumberedList(dal::Query* query, const QString& keyField) {
         }
     } showFirst{query};
     if (query->hasCachedWrites(key)) {
+        const int before = sqlite3_total_changes(conn->handle());
         query->updateBatch(key);
-        ++writtenSaves_;
+        if (sqlite3_total_changes(conn->handle()) != before) ++writtenSaves_;
     }
     return true;
 }
