@@ -22,6 +22,7 @@
 #include "controls/dbgrideh.h"
 #include "controls/modalprompt.h"
 #include "dal/dberror.h"
+#include "dal/query.h"
 #include "data/filekey.h"
 #include "data/uDataModule.h"
 #include "forms/clipboardguard.h"
@@ -351,7 +352,12 @@ void TMainForm::LoadSettings() {
 void TMainForm::SaveSettings() {
     // A window that was never placed would write its hidden one-pixel bounds over the user's.
     if (!settingsLoaded_) return;
-    if (WindowSettings(files_.CfgFile, this, gridLayout_, designBounds_).save())
+    // Until the accounts grid has shown its fields (a close before the first login) its widths
+    // are placeholders that would replace the user's, or the designed ones, for good: the stored
+    // grid layout is then left as it is.
+    const dal::Query* accounts = acctPage_->grid()->query();
+    controls::ColumnLayout* grid = accounts && accounts->fieldCount() > 0 ? gridLayout_ : nullptr;
+    if (WindowSettings(files_.CfgFile, this, grid, designBounds_).save())
         ClipboardSettings::writeDefault(files_.CfgFile, TClipboardGuard::DefaultClearSeconds);
     TLockTriggers::WriteIdleMinutes(
         files_.CfgFile,

@@ -347,10 +347,45 @@ TEST_F(MainWindowTest, ClosingSavesTheSettingsAndClosesTheDatabaseByEveryRoute) 
         const ini::IniFile settings = ini::IniFile::load(files.CfgFile);
         EXPECT_EQ(settings.readInteger("Wnd", "Left", 0), 120);
         EXPECT_EQ(settings.readInteger("Wnd", "Top", 0), 80);
-        EXPECT_TRUE(settings.hasKey("grid", "grid.acctname"));
+        // The grid's layout is written once the grid has shown its fields; before that its
+        // widths are placeholders, and what the file holds stays.
+        EXPECT_EQ(settings.hasKey("grid", "grid.acctname"), route.logIn);
         form.reset();
     }
     EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(MainWindowTest, AStartClosedBeforeLoginKeepsTheStoredAndTheDesignedColumnWidths) {
+    const auto closeForm = [this] {
+        form->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 3000));
+        form.reset();
+    };
+    // A first run that ends before anyone logs in leaves the designed widths to the next one.
+    QFile::remove(files.CfgFile);
+    start();
+    closeForm();
+    startAndLogIn();
+    auto* grid = form->acctPage()->grid();
+    EXPECT_GT(grid->widthOfField("note"), grid->widthOfField("acctname"))
+        << "the notes column keeps its designed, wider width";
+    closeForm();
+
+    // A width the user chose survives a later start that ends before login.
+    ini::IniFile settings = ini::IniFile::load(files.CfgFile);
+    QStringList values = settings.readString("grid", "grid.acctname").split(',');
+    ASSERT_EQ(values.size(), 9);
+    values[1] = QStringLiteral("211");
+    settings.writeString("grid", "grid.acctname", values.join(','));
+    ASSERT_TRUE(settings.save(files.CfgFile));
+    start();
+    closeForm();
+    EXPECT_EQ(
+        ini::IniFile::load(files.CfgFile).readString("grid", "grid.acctname").split(',').value(1),
+        QStringLiteral("211"));
+    startAndLogIn();
+    EXPECT_EQ(form->acctPage()->grid()->widthOfField("acctname"), 211);
+    closeForm();
 }
 
 TEST_F(MainWindowTest, AnUnusableDatabaseIsReportedTheProgramEndsAndTheFileIsLeftAlone) {
