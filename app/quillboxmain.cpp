@@ -13,7 +13,7 @@
 #include "data/dbfunc.h"
 #include "data/uDataModule.h"
 #include "forms/pubfunc.h"
-#include "forms/uWebLook.h"
+#include "forms/webviewers.h"
 #include "process/hardening.h"
 
 namespace {
@@ -43,6 +43,8 @@ const char* MissingDisplay() {
     return "";
 }
 
+void NoStart() {}
+
 }  // namespace
 
 int QuillboxMain(int argc, char** argv) {
@@ -55,8 +57,8 @@ int QuillboxMain(int argc, char** argv) {
     InitPaths();
     ModuleScope<CreateDelayManager, FreeDelayManager> delayCalls;
 
-    // The web viewer shares OpenGL contexts; this must be set before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web viewers' module is loaded when the first one opens, and makes the OpenGL context it
+    // shares then (forms/webviewers.cpp): a start without a viewer loads no OpenGL driver.
     PrepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBOX_VERSION));
@@ -72,7 +74,8 @@ int RunQuillbox() {
     // The message object owns its notice window, and no widget may exist before the
     // application object: so this module starts right after it.
     ModuleScope<CreatePubFunc, FreePubFunc> messages;
-    ModuleScope<CreateWebFunc, FreeWebFunc> web;
+    // The viewers, once one has opened, end before the application object.
+    ModuleScope<NoStart, EndWebViewers> web;
     // The database helper has no windows of its own: its warnings reach the user as boxes.
     const DbWarningHandler previousWarnings = SetDbWarningHandler(ShowWarnMsg);
     struct RestoreWarnings {

@@ -33,7 +33,7 @@
 #include "forms/uLogin.h"
 #include "forms/uPassphrase.h"
 #include "forms/uShowMemo.h"
-#include "forms/uWebLook.h"
+#include "forms/webviewers.h"
 #include "pages/acctinfopage.h"
 #include "pages/setpage.h"
 #include "ui_uMain.h"
@@ -200,7 +200,7 @@ bool TMainForm::Lock() {
     if (!saved) return false;
 
     const QString lockedUser = DM->UserName;
-    if (WebFunc) WebFunc->CloseAll();
+    FreeWebViewers();
     // Forgetting the user drops whatever is unsaved; after a failed save that is what the
     // user chose.
     DM->Logout();
@@ -428,7 +428,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     // The viewers have no parent window; they end with this one, and so does the program.
-    if (WebFunc) WebFunc->CloseViewers();
+    CloseWebViewers();
     emit closed();
 }
 

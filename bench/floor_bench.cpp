@@ -5,7 +5,7 @@
 // machine slows both alike. Every measurement that writes works on its own fresh copy of the
 // data file.
 //
-//   floor_bench [--accounts N] [--runs N]
+//   floor_bench [--accounts N] [--runs N] [--cpu]
 // The start-up rows need an X display (xvfb-run -a floor_bench); without one they are skipped.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -43,6 +44,20 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The data rows' clock: the wall clock, or with --cpu the processor time this process used, which
+// a machine busy with other work does not stretch (waits for the disk are left out then, on both
+// sides alike).
+bool gCpuTime = false;
+
+double nowMs() {
+    if (gCpuTime) {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
 // The program's own login, on a fresh copy of the file.
@@ -188,16 +203,16 @@ Line openAll(bench::AccountFile& file) {
     for (int i = 0; i < gRuns; ++i) {
         {
             Session s(file.copy());
-            const auto start = Clock::now();
+            const double start = nowMs();
             s.dm.QueryAccounts(QStringLiteral("全部"), QString());
-            p.ours = std::min(p.ours, msSince(start));
+            p.ours = std::min(p.ours, nowMs() - start);
         }
         {
             RawDb raw(file.copy());
             const QString user = userId(raw);
-            const auto start = Clock::now();
+            const double start = nowMs();
             RawRows rows = rawSelect(raw, user);
-            p.floor = std::min(p.floor, msSince(start));
+            p.floor = std::min(p.floor, nowMs() - start);
             benchmark::DoNotOptimize(rows.texts.size());
         }
     }
@@ -221,9 +236,9 @@ std::vector<Line> saveAll(bench::AccountFile& file) {
             }
             q->first();
             q->enableControls();
-            const auto start = Clock::now();
+            const double start = nowMs();
             s.dm.SaveAccounts();
-            module.ours = std::min(module.ours, msSince(start));
+            module.ours = std::min(module.ours, nowMs() - start);
         }
         {
             const QString path = file.copy();
@@ -240,16 +255,16 @@ std::vector<Line> saveAll(bench::AccountFile& file) {
                 q.setValue(note, QStringLiteral("changed %1").arg(row));
                 q.post();
             }
-            const auto start = Clock::now();
+            const double start = nowMs();
             q.updateBatch();
-            layer.ours = std::min(layer.ours, msSince(start));
+            layer.ours = std::min(layer.ours, nowMs() - start);
         }
         {
             RawDb raw(file.copy());
             const RawRows rows = rawSelect(raw, userId(raw));
-            const auto start = Clock::now();
+            const double start = nowMs();
             rawUpdateNotes(raw, rows.ids, QStringLiteral("changed "));
-            const double ms = msSince(start);
+            const double ms = nowMs() - start;
             module.floor = std::min(module.floor, ms);
             layer.floor = std::min(layer.floor, ms);
         }
@@ -279,9 +294,9 @@ Line saveOne(bench::AccountFile& file) {
             q->setCurrentRow((i * 7919) % file.accounts());
             q->setValue(name, QStringLiteral("edited %1").arg(i));
             q->post();
-            const auto start = Clock::now();
+            const double start = nowMs();
             s.dm.SaveAccounts();
-            p.ours = std::min(p.ours, msSince(start));
+            p.ours = std::min(p.ours, nowMs() - start);
         }
     }
     {
@@ -289,7 +304,7 @@ Line saveOne(bench::AccountFile& file) {
         sqlite3_stmt* st = nullptr;
         for (int i = 0; i < gRuns * 3; ++i) {
             const QByteArray text = QStringLiteral("edited %1").arg(i).toUtf8();
-            const auto start = Clock::now();
+            const double start = nowMs();
             raw.exec("BEGIN IMMEDIATE");
             sqlite3_prepare_v2(raw.db, "update acctinfo set acctname=? where id=?", -1, &st,
                                nullptr);
@@ -298,7 +313,7 @@ Line saveOne(bench::AccountFile& file) {
             sqlite3_step(st);
             sqlite3_finalize(st);
             raw.exec("COMMIT");
-            p.floor = std::min(p.floor, msSince(start));
+            p.floor = std::min(p.floor, nowMs() - start);
         }
     }
     return {QStringLiteral("save after one edited row"),
@@ -314,9 +329,9 @@ Line closeUnchanged(bench::AccountFile& file, const QString& category, const QSt
     const double ours = bestOf(gRuns, [&] {
         Session s(file.copy());
         s.dm.QueryAccounts(category, QString());
-        const auto start = Clock::now();
+        const double start = nowMs();
         s.dm.CloseDatabase();
-        return msSince(start);
+        return nowMs() - start;
     });
     return {work, ours, -1, "ms", goal, {}};
 }
@@ -481,6 +496,8 @@ int main(int argc, char** argv) {
         if (qstrcmp(argv[i], "--accounts") == 0) accounts = QByteArray(argv[i + 1]).toInt();
         if (qstrcmp(argv[i], "--runs") == 0) gRuns = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--cpu") == 0) gCpuTime = true;
     // The start-up rows run first, before this process has grown.
     std::vector<Line> lines = startUp();
 
@@ -489,8 +506,8 @@ int main(int argc, char** argv) {
     // A warning must never wait for a click in an unattended run.
     controls::setPromptHandler([](const controls::PromptRequest&) { return QMessageBox::Ok; });
 
-    std::printf("Quillbox against its floor: %d accounts of one user, best of %d runs\n", accounts,
-                gRuns);
+    std::printf("Quillbox against its floor: %d accounts of one user, best of %d runs, %s\n",
+                accounts, gRuns, gCpuTime ? "processor time" : "wall-clock time");
     bench::AccountFile file(accounts);
     const int perCategory = accounts / int(file.categories().size());
     std::vector<Line> data;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints Quillbox's figures against their floors in one table (see floor_bench.cpp).
-# Usage: bench/floors.sh [--accounts N] [--runs N]; the build folder is $BUILD_DIR or build/.
+# Usage: bench/floors.sh [--accounts N] [--runs N] [--cpu]; the build folder is $BUILD_DIR or build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

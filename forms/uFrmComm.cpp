@@ -4,7 +4,7 @@
 #include <QWebEngineView>
 
 #include "forms/msgbox.h"
-#include "forms/uWebLook.h"
+#include "forms/webviewers.h"
 
 QFont SongFont(int pixelSize) {
     QFont font;
@@ -97,5 +97,5 @@ void TCommForm::WMCopyData(TCopyDataEvent* request) {
 void TCommForm::WMBrowseUrl(TBrowseUrlEvent* request) {
     // The request's own copy of the address; a browser already gone is left out.
     QWebEngineView* browser = request->browser();
-    if (WebFunc && browser) WebFunc->BrowseUrl(browser, request->url());
+    if (browser) BrowseUrlIn(browser, request->url());
 }

@@ -7,6 +7,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "forms/webmodule.h"
 #include "ui_uWebLook.h"
 
 TWebFunc* WebFunc = nullptr;
@@ -144,4 +145,25 @@ void CreateWebFunc() {
 void FreeWebFunc() {
     delete WebFunc;
     WebFunc = nullptr;
+}
+
+extern "C" Q_DECL_EXPORT const WebModuleEntry* quillbox_web_module() {
+    static const WebModuleEntry entry{kWebModuleVersion,
+                                      [](const QString& url) {
+                                          // The program's viewers are kept until it ends.
+                                          CreateWebFunc();
+                                          OpenUrl(url);
+                                      },
+                                      [](QObject* browser, const QString& url) {
+                                          auto* view = qobject_cast<QWebEngineView*>(browser);
+                                          if (WebFunc && view) WebFunc->BrowseUrl(view, url);
+                                      },
+                                      [] {
+                                          if (WebFunc) WebFunc->CloseViewers();
+                                      },
+                                      [] {
+                                          if (WebFunc) WebFunc->CloseAll();
+                                      },
+                                      [] { FreeWebFunc(); }};
+    return &entry;
 }

@@ -28,7 +28,7 @@
 #include "forms/uPwdGen.h"
 #include "forms/uPwdHealth.h"
 #include "forms/uShowMemo.h"
-#include "forms/uWebLook.h"
+#include "forms/webviewers.h"
 #include "pages/pwdgenaction.h"
 #include "ui_acctinfopage.h"
 
@@ -565,7 +565,7 @@ void TAcctInfoPage::viewWebAddress() {
     // Blanks are an address too: only an empty one opens nothing.
     const QString url = query->value(kUrlField).toString();
     if (url.isEmpty()) return;
-    RunReportingErrors([&] { OpenUrl(url); });
+    RunReportingErrors([&] { ShowWebViewer(url); });
 }
 
 TPwdHealthForm* TAcctInfoPage::healthForm() const {

@@ -12,6 +12,7 @@
 
 #include "app/uMain.h"
 #include "forms/uWebLook.h"
+#include "forms/webviewers.h"
 #include "support/childprogram.h"
 #include "support/programscript.h"
 
@@ -58,7 +59,8 @@ public:
     bool operator()(TMainForm* window) {
         if (!opened_) {
             opened_ = true;
-            for (int i = 0; i < viewers_; ++i) OpenUrl(QUrl::fromLocalFile(page_).toString());
+            // As the page opens one: the viewers' module is loaded then.
+            for (int i = 0; i < viewers_; ++i) ShowWebViewer(QUrl::fromLocalFile(page_).toString());
             return false;
         }
         if (!WebFunc || WebFunc->ViewerCount() < viewers_) return false;
