@@ -45,12 +45,17 @@ const WebModuleEntry* load() {
     if (gModule) return gModule;
     if ((gModule = alreadyLoaded())) return gModule;
     shareContexts();
-    // Beside the program (the build tree), or where the package installs it.
+    // Beside the program (the build tree), or where an install puts it: below the program's own
+    // prefix (a package installs under another prefix than the build was configured with), or
+    // the configured one.
     const QString name = QStringLiteral("libquillbox_web.so");
     const QString here = QCoreApplication::applicationDirPath();
+    const QString installed =
+        QDir::cleanPath(here + QStringLiteral("/../") + QStringLiteral(QUILLBOX_WEB_MODULE_DIR)) +
+        u'/' + name;
     for (const QString& path :
-         {here + u'/' + name, QDir::cleanPath(here + QStringLiteral("/../")) + u'/' + name,
-          QStringLiteral(QUILLBOX_WEB_MODULE_PATH)}) {
+         {here + u'/' + name, QDir::cleanPath(here + QStringLiteral("/..")) + u'/' + name,
+          installed, QStringLiteral(QUILLBOX_WEB_MODULE_PATH)}) {
         QLibrary library(path);
         if (!library.load()) continue;
         // Stays loaded for the program's lifetime: the viewers' code lives there.
