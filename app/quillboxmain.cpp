@@ -10,6 +10,7 @@
 #include "app/paths.h"
 #include "app/signalbridge.h"
 #include "app/uMain.h"
+#include "data/dberrortext.h"
 #include "data/dbfunc.h"
 #include "data/uDataModule.h"
 #include "forms/pubfunc.h"
@@ -77,6 +78,8 @@ int RunQuillbox() {
     // The viewers, once one has opened, end before the application object.
     ModuleScope<NoStart, EndWebViewers> web;
     // The database helper has no windows of its own: its warnings reach the user as boxes.
+    // The data-access layer reports kinds of failure; the program words them.
+    UseDbErrorTexts();
     const DbWarningHandler previousWarnings = SetDbWarningHandler(ShowWarnMsg);
     struct RestoreWarnings {
         DbWarningHandler handler;

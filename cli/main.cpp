@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/clitool.h"
+#include "data/dberrortext.h"
 #include "data/dbfunc.h"
 #include "process/hardening.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     SetDbWarningHandler([&err](const QString& text) {
         err << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
     });
+    UseDbErrorTexts();
     TCliTool tool(out, err);
     const int status = tool.run(QCoreApplication::arguments().mid(1));
     out.flush();

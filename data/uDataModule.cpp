@@ -497,7 +497,7 @@ void TDM::SaveAccounts() {
     try {
         SaveRecords(qracctinfo, QStringLiteral("acctuser"));
     } catch (const dal::ConflictError& error) {
-        throw dal::ConflictError(AccountConflictText(error), error.rows());
+        throw dal::ConflictError(dal::DbError(AccountConflictText(error)), error.rows());
     }
 }
 

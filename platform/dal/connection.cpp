@@ -40,14 +40,13 @@ sqlite3* openKeyed(const QString& path, const QByteArray& key, int timeoutSecond
     if (rc != SQLITE_OK) detail::throwEngineError(guard.db, rc, path);
     sqlite3_extended_result_codes(guard.db, 0);
     if (key.isEmpty() || sqlite3_key(guard.db, key.constData(), key.size()) != SQLITE_OK)
-        throw DbError(QStringLiteral("无法设置数据库密钥：") + path);
+        throw DbError(ErrorKind::KeyRejected, path);
     sqlite3_busy_timeout(guard.db, timeoutSeconds * 1000);
     {
         // Without the cipher the file would be read and written in clear.
         Statement st(guard.db, QStringLiteral("PRAGMA cipher_version"));
         if (!st.step() || st.column(0).toString().isEmpty())
-            throw DbError(QStringLiteral("数据库引擎不支持加密（缺少 SQLCipher），拒绝打开：") +
-                          path);
+            throw DbError(ErrorKind::NoCipher, path);
     }
     return guard.release();
 }
@@ -58,7 +57,7 @@ void readOnce(sqlite3* db, const QString& path) {
         Statement st(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         st.step();
     } catch (const DbError& e) {
-        throw DbError(e.message() + QStringLiteral(": ") + path, e.code());
+        throw e.whileOpening(path);
     }
 }
 
@@ -118,8 +117,7 @@ Connection::~Connection() {
 
 void Connection::open(const QString& path, const QByteArray& key) {
     close();
-    if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("数据库文件不存在：") + path, SQLITE_CANTOPEN);
+    if (!QFileInfo(path).isFile()) throw DbError(ErrorKind::FileMissing, path, {}, SQLITE_CANTOPEN);
     HandleGuard guard;
     guard.db = openKeyed(path, key, commandTimeout_);
     readOnce(guard.db, path);
@@ -143,10 +141,8 @@ void Connection::createDatabase(const QString& path, const QByteArray& key) {
             file.close();
             QFile::remove(path);
         }
-        if (QFileInfo::exists(path))
-            throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：") + path);
-        throw DbError(QStringLiteral("无法创建数据库文件：") + path + QStringLiteral("（") +
-                      file.errorString() + QStringLiteral("）"));
+        if (QFileInfo::exists(path)) throw DbError(ErrorKind::FileExists, path);
+        throw DbError(ErrorKind::CannotCreate, path, file.errorString());
     }
     file.close();
     try {
@@ -181,8 +177,8 @@ bool Connection::fileReplaced() const {
 }
 
 void Connection::rekey(const QByteArray& newKey) {
-    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
-    if (newKey.isEmpty()) throw DbError(QStringLiteral("新的数据库密钥为空"));
+    if (!db_) throw DbError(ErrorKind::NotConnected);
+    if (newKey.isEmpty()) throw DbError(ErrorKind::NewKeyEmpty);
     const QString path = path_;
     const QFileInfo info(path);
     const QString tmp =
@@ -218,7 +214,7 @@ void Connection::rekey(const QByteArray& newKey) {
             // Both copies as the engine reads them: every table with all its rows.
             if (tableCounts(copy.db, QStringLiteral("main")) !=
                 tableCounts(copy.db, QStringLiteral("rekeyed")))
-                throw DbError(QStringLiteral("重新加密后的副本与原文件不一致：") + path);
+                throw DbError(ErrorKind::RekeyCopyDiffers, path);
             detail::runStatement(copy.db, QStringLiteral("DETACH DATABASE rekeyed"));
         }
         {
@@ -226,12 +222,12 @@ void Connection::rekey(const QByteArray& newKey) {
             check.db = openKeyed(tmp, newKey, commandTimeout_);
             Statement st(check.db, QStringLiteral("PRAGMA integrity_check"));
             if (!st.step() || st.column(0).toString() != QStringLiteral("ok"))
-                throw DbError(QStringLiteral("重新加密后的副本已损坏：") + tmp);
+                throw DbError(ErrorKind::RekeyCopyDamaged, tmp);
         }
         syncToDisk(tmp);
         // The one step that switches keys: rename replaces the old name at once.
         if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
-            throw DbError(QStringLiteral("无法替换数据库文件：") + path);
+            throw DbError(ErrorKind::CannotReplace, path);
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         dropTmp();
@@ -266,12 +262,12 @@ int Connection::commandTimeout() const {
 }
 
 int Connection::execute(const QString& sql, const QVariantList& params) {
-    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    if (!db_) throw DbError(ErrorKind::NotConnected);
     return detail::runStatement(db_, translateJet(sql), params);
 }
 
 QStringList Connection::tableNames() const {
-    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    if (!db_) throw DbError(ErrorKind::NotConnected);
     QStringList names;
     Statement st(db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
                                      "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
@@ -280,7 +276,7 @@ QStringList Connection::tableNames() const {
 }
 
 QStringList Connection::columnNames(const QString& table) const {
-    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    if (!db_) throw DbError(ErrorKind::NotConnected);
     QStringList names;
     // PRAGMA takes no bound values; the name goes in as a quoted identifier.
     Statement st(db_, QStringLiteral("PRAGMA table_info(") + detail::quoteIdentifier(table) + u')');
@@ -293,7 +289,7 @@ sqlite3* Connection::handle() const {
 }
 
 Transaction::Transaction(Connection& conn) : conn_(conn) {
-    if (!conn_.isOpen()) throw DbError(QStringLiteral("数据库未连接"));
+    if (!conn_.isOpen()) throw DbError(ErrorKind::NotConnected);
     nested_ = !sqlite3_get_autocommit(conn_.handle());
     detail::runStatement(conn_.handle(), nested_ ? QStringLiteral("SAVEPOINT quillbox_tx")
                                                  : QStringLiteral("BEGIN IMMEDIATE"));
@@ -302,9 +298,7 @@ Transaction::Transaction(Connection& conn) : conn_(conn) {
     if (!nested_ && conn_.fileReplaced()) {
         sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         done_ = true;
-        throw DbError(
-            QStringLiteral("数据库文件已被另一个程序替换（例如更改了文件口令），"
-                           "这里的修改无法写入。请关闭本程序后重新启动。"));
+        throw DbError(ErrorKind::FileReplaced, conn_.path());
     }
 }
 

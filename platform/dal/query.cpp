@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "dal/connection.h"
@@ -177,7 +178,7 @@ struct Query::Private {
     bool notify() const { return disabled == 0; }
 
     void requireOpen() const {
-        if (!active) throw DbError(QStringLiteral("查询未打开"));
+        if (!active) throw DbError(ErrorKind::QueryClosed);
     }
     bool editing() const { return state == DataSetState::Edit || state == DataSetState::Insert; }
     Row& rowAt(int visibleRow) { return rows[size_t(visible[size_t(visibleRow)])]; }
@@ -322,19 +323,19 @@ QVariant Query::Private::normalize(const FieldDef& f, const QVariant& v) const {
                 if (s.isEmpty()) return {};
                 bool ok = false;
                 const qlonglong n = s.toLongLong(&ok);
-                if (!ok) throw DbError(QStringLiteral("“%1”只能输入整数").arg(f.title()));
+                if (!ok) throw DbError(ErrorKind::NotInteger, f.title());
                 return QVariant(n);
             }
             bool ok = false;
             const qlonglong n = v.toLongLong(&ok);
-            if (!ok) throw DbError(QStringLiteral("“%1”只能输入整数").arg(f.title()));
+            if (!ok) throw DbError(ErrorKind::NotInteger, f.title());
             return QVariant(n);
         }
         case FieldType::Real: {
             if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return {};
             bool ok = false;
             const double x = v.toDouble(&ok);
-            if (!ok) throw DbError(QStringLiteral("“%1”只能输入数字").arg(f.title()));
+            if (!ok) throw DbError(ErrorKind::NotNumber, f.title());
             return QVariant(x);
         }
         case FieldType::DateTime:
@@ -411,7 +412,7 @@ void Query::defineField(const FieldDef& def) {
 
 void Query::open() {
     if (d->active) return;
-    if (!d->conn || !d->conn->isOpen()) throw DbError(QStringLiteral("数据库未连接"));
+    if (!d->conn || !d->conn->isOpen()) throw DbError(ErrorKind::NotConnected);
     const QString translated = translateJet(d->sql);
     std::vector<Row> rows;
     {
@@ -430,7 +431,7 @@ void Query::open() {
         }
     }  // the statement is finished here, so it holds no read lock
     if (d->filtered && !d->filterField.isEmpty() && fieldIndex(d->filterField) < 0)
-        throw DbError(QStringLiteral("筛选条件中的字段不存在：") + d->filterField);
+        throw DbError(ErrorKind::FilterFieldMissing, d->filterField);
     d->rows = std::move(rows);
     d->deleted.clear();
     d->pending.clear();
@@ -479,7 +480,7 @@ int Query::fieldCount() const {
 }
 const FieldDef& Query::field(int index) const {
     if (index < 0 || index >= d->fields.size())
-        throw DbError(QStringLiteral("字段序号超出范围：%1").arg(index));
+        throw DbError(ErrorKind::FieldIndex, {}, {}, 0, {index});
     return d->fields[index];
 }
 int Query::fieldIndex(const QString& name) const {
@@ -550,7 +551,7 @@ bool Query::eof() const {
 bool Query::locate(const QString& fieldName, const QVariant& value) {
     d->requireOpen();
     const int fi = fieldIndex(fieldName);
-    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    if (fi < 0) throw DbError(ErrorKind::FieldMissing, fieldName);
     QVariant wanted;
     try {
         wanted = d->normalize(d->fields[fi], value);
@@ -570,7 +571,7 @@ bool Query::locate(const QString& fieldName, const QVariant& value) {
 
 QVariant Query::value(const QString& fieldName) const {
     const int fi = fieldIndex(fieldName);
-    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    if (fi < 0) throw DbError(ErrorKind::FieldMissing, fieldName);
     if (!d->active || d->current < 0) return {};
     return value(d->current, fi);
 }
@@ -597,26 +598,25 @@ QString Query::displayText(int row, int fi) const {
 
 QString Query::text(const QString& fieldName) const {
     const int fi = fieldIndex(fieldName);
-    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    if (fi < 0) throw DbError(ErrorKind::FieldMissing, fieldName);
     return displayText(d->current, fi);
 }
 
 void Query::setValue(const QString& fieldName, const QVariant& value) {
     const int fi = fieldIndex(fieldName);
-    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    if (fi < 0) throw DbError(ErrorKind::FieldMissing, fieldName);
     setValue(fi, value);
 }
 
 void Query::setValue(int fi, const QVariant& value) {
     d->requireOpen();
-    if (fi < 0 || fi >= d->fields.size())
-        throw DbError(QStringLiteral("字段序号超出范围：%1").arg(fi));
+    if (fi < 0 || fi >= d->fields.size()) throw DbError(ErrorKind::FieldIndex, {}, {}, 0, {fi});
     const FieldDef& f = d->fields[fi];
-    if (f.readOnly) throw DbError(QStringLiteral("“%1”是只读的，不能修改").arg(f.title()));
+    if (f.readOnly) throw DbError(ErrorKind::FieldReadOnly, f.title());
     const QVariant v = d->normalize(f, value);
     if (f.size > 0 && (f.type == FieldType::Text || f.type == FieldType::Memo) && !isNull(v) &&
         v.toString().size() > f.size) {
-        throw DbError(QStringLiteral("“%1”最多只能输入 %2 个字符").arg(f.title()).arg(f.size));
+        throw DbError(ErrorKind::TooLong, f.title(), {}, 0, {f.size});
     }
     if (!d->editing()) {
         if (d->current >= 0 && sameValue(d->rowAt(d->current).values[fi], v)) return;
@@ -828,17 +828,17 @@ void Query::Private::writeBatch(const std::vector<int>& rowsToWrite) {
         // Every conflicting row is found before giving up, so the user learns all of them at
         // once; the transaction is rolled back then.
         QVector<Values> conflicts;
-        QString conflictMessage;
+        std::optional<ConflictError> firstConflict;
         const auto attempt = [&](const Row& r, auto write) {
             try {
                 write();
             } catch (const ConflictError& error) {
-                conflictMessage = error.message();
+                if (!firstConflict) firstConflict = error;
                 conflicts.append(r.values);
             } catch (const DbError&) {
                 // The first failure decides; conflicts found before it are reported.
                 if (conflicts.isEmpty()) throw;
-                throw ConflictError(conflictMessage, conflicts);
+                throw ConflictError(*firstConflict, conflicts);
             }
         };
         for (const Row& r : deleted) attempt(r, [&] { writer.remove(r.original, r.values); });
@@ -849,7 +849,7 @@ void Query::Private::writeBatch(const std::vector<int>& rowsToWrite) {
                                                            : writer.update(r.original, r.values));
             });
         }
-        if (!conflicts.isEmpty()) throw ConflictError(conflictMessage, conflicts);
+        if (!conflicts.isEmpty()) throw ConflictError(*firstConflict, conflicts);
         tx.commit();
     }
     deleted.clear();
@@ -887,7 +887,7 @@ bool Query::isRowChanged(int row) const {
 
 QVariant Query::oldValue(const QString& fieldName) const {
     const int fi = fieldIndex(fieldName);
-    if (fi < 0) throw DbError(QStringLiteral("字段不存在：") + fieldName);
+    if (fi < 0) throw DbError(ErrorKind::FieldMissing, fieldName);
     if (!d->active || d->current < 0 || d->current >= d->count()) return {};
     return d->rowAt(d->current).original.value(fi);
 }
@@ -947,10 +947,10 @@ void Query::setFilter(const QString& filter) {
         }
         const bool ok = sig.size() == 4 && detail::isIdentifier(sig[0]) && parts[1] == u"<" &&
                         parts[2] == u">" && parts[3] == u"''" && sig[1].start + 1 == sig[2].start;
-        if (!ok) throw DbError(QStringLiteral("不支持的筛选条件：") + filter);
+        if (!ok) throw DbError(ErrorKind::FilterUnsupported, filter);
         field = detail::unquoteIdentifier(parts[0]);
         if (d->active && d->filtered && fieldIndex(field) < 0)
-            throw DbError(QStringLiteral("筛选条件中的字段不存在：") + field);
+            throw DbError(ErrorKind::FilterFieldMissing, field);
     }
     if (d->active && d->filtered) d->checkBrowseMode();
     d->filterText = filter;
@@ -975,7 +975,7 @@ QString Query::filter() const {
 void Query::setFiltered(bool on) {
     if (d->filtered == on) return;
     if (on && d->active && !d->filterField.isEmpty() && fieldIndex(d->filterField) < 0)
-        throw DbError(QStringLiteral("筛选条件中的字段不存在：") + d->filterField);
+        throw DbError(ErrorKind::FilterFieldMissing, d->filterField);
     if (d->active) d->checkBrowseMode();
     d->filtered = on;
     if (!d->active) return;

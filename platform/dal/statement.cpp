@@ -12,44 +12,40 @@ namespace dal::detail {
 
 namespace {
 
-// What the user should understand from the engine's most common refusals; the engine's own text
-// follows for the record.
-QString explanation(int rc) {
+// The engine's most common refusals by kind, for the program to explain in plain words.
+ErrorKind kindOf(int rc) {
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return QStringLiteral("数据库正被其他程序使用，请稍后再试。");
+            return ErrorKind::Busy;
         case SQLITE_NOTADB:
-            return QStringLiteral("数据库密钥不符，或文件不是本程序的数据库。");
+            return ErrorKind::NotADatabase;
         case SQLITE_CORRUPT:
-            return QStringLiteral("数据库文件已损坏。");
+            return ErrorKind::Damaged;
         case SQLITE_FULL:
-            return QStringLiteral("磁盘已满，无法写入数据库。");
+            return ErrorKind::DiskFull;
         case SQLITE_READONLY:
         case SQLITE_PERM:
-            return QStringLiteral("数据库文件不可写入。");
+            return ErrorKind::ReadOnly;
         case SQLITE_IOERR:
-            return QStringLiteral("读写数据库文件时出错。");
+            return ErrorKind::IoError;
         case SQLITE_CANTOPEN:
-            return QStringLiteral("无法打开数据库文件。");
+            return ErrorKind::CannotOpen;
         default:
-            return {};
+            return ErrorKind::Engine;
     }
 }
 
 }  // namespace
 
 void throwEngineError(sqlite3* db, int rc, const QString& context) {
-    QString message =
+    const QString words =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    if (!context.isEmpty()) message += QStringLiteral(" (") + context + u')';
-    const QString plain = explanation(rc);
-    if (!plain.isEmpty()) message = plain + QStringLiteral("（") + message + QStringLiteral("）");
-    throw DbError(message, rc);
+    throw DbError(kindOf(rc), context, words, rc);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
-    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    if (!db_) throw DbError(ErrorKind::NotConnected);
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), utf8.size(), &stmt_, &tail);
@@ -69,9 +65,7 @@ Statement::~Statement() {
 void Statement::bindAll(const QVariantList& values) {
     const int count = parameterCount();
     if (values.size() != count) {
-        throw DbError(QStringLiteral("参数个数不符：语句需要 %1 个，给出 %2 个")
-                          .arg(count)
-                          .arg(values.size()));
+        throw DbError(ErrorKind::ParameterCount, {}, {}, 0, {count, qlonglong(values.size())});
     }
     for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
 }
@@ -195,9 +189,7 @@ int runStatement(sqlite3* db, const QString& sql, const QVariantList& params) {
         const int n = st.parameterCount();
         const bool last = st.tail().trimmed().isEmpty();
         if (n > remaining.size() || (last && n != remaining.size())) {
-            throw DbError(QStringLiteral("参数个数不符：语句需要 %1 个，给出 %2 个")
-                              .arg(n)
-                              .arg(remaining.size()));
+            throw DbError(ErrorKind::ParameterCount, {}, {}, 0, {n, qlonglong(remaining.size())});
         }
         st.bindAll(remaining.mid(0, n));
         remaining = remaining.mid(n);
@@ -208,8 +200,7 @@ int runStatement(sqlite3* db, const QString& sql, const QVariantList& params) {
         rest = st.tail();
         if (!st.handle()) break;  // only blanks or comments were left
     }
-    if (!remaining.isEmpty())
-        throw DbError(QStringLiteral("参数个数不符：给出的参数值多于语句所需"));
+    if (!remaining.isEmpty()) throw DbError(ErrorKind::TooManyValues);
     return changed;
 }
 

@@ -73,8 +73,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 TableWriter::TableWriter(sqlite3* db, QString table, QVector<WriteColumn> columns)
     : db_(db), table_(std::move(table)), columns_(std::move(columns)) {
-    if (table_.isEmpty())
-        throw DbError(QStringLiteral("查询语句中没有可写回的表（FROM 之后的表名）"));
+    if (table_.isEmpty()) throw DbError(ErrorKind::NoTable);
 }
 
 TableWriter::~TableWriter() = default;
@@ -125,7 +124,7 @@ QVector<int> TableWriter::matchColumns(const QVector<int>& changed) const {
         // Without a key every original value identifies the row.
         if (!keyed || c.key || (changed.contains(i) && c.matched)) match << i;
     }
-    if (match.isEmpty()) throw DbError(QStringLiteral("无法确定要写回的记录：表 ") + table_);
+    if (match.isEmpty()) throw DbError(ErrorKind::NoRowKey, table_);
     return match;
 }
 
@@ -136,9 +135,7 @@ QString TableWriter::where(const QVector<int>& match) const {
 }
 
 void TableWriter::conflict() const {
-    throw ConflictError(QStringLiteral("保存失败：表 %1 中的记录已被其他用户或程序修改或删除。"
-                                       "您的修改仍然保留，但尚未写入数据库。")
-                            .arg(table_));
+    throw ConflictError(table_);
 }
 
 QVector<QVariant> TableWriter::insert(const QVector<QVariant>& values) {

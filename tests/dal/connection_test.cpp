@@ -81,6 +81,7 @@ TEST_F(ConnectionTest, MissingFileIsAnErrorAndIsNotCreated) {
         conn.open(path, testKey());
         FAIL() << "opened a missing file";
     } catch (const dal::DbError& e) {
+        EXPECT_EQ(e.kind(), dal::ErrorKind::FileMissing);
         EXPECT_TRUE(e.message().contains(path)) << e.what();
     }
     EXPECT_FALSE(conn.isOpen());
@@ -116,14 +117,16 @@ TEST_F(ConnectionTest, RefusedOpenLeavesTheFileUnchanged) {
         QString file;
         QByteArray key;
         QString message;
+        dal::ErrorKind kind;
     };
     const QString notDb = QStringLiteral("file is encrypted or is not a database");
     const Case cases[] = {
-        {"wrong key", path, QByteArray("wrong key"), notDb},
-        {"key one byte short", path, testKey().left(22), notDb},
-        {"empty key", path, QByteArray(), QStringLiteral("无法设置数据库密钥")},
-        {"unencrypted database", plainPath, testKey(), notDb},
-        {"not a database", textPath, testKey(), notDb},
+        {"wrong key", path, QByteArray("wrong key"), notDb, dal::ErrorKind::NotADatabase},
+        {"key one byte short", path, testKey().left(22), notDb, dal::ErrorKind::NotADatabase},
+        {"empty key", path, QByteArray(), QStringLiteral("无法设置数据库密钥"),
+         dal::ErrorKind::KeyRejected},
+        {"unencrypted database", plainPath, testKey(), notDb, dal::ErrorKind::NotADatabase},
+        {"not a database", textPath, testKey(), notDb, dal::ErrorKind::NotADatabase},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,6 +136,7 @@ TEST_F(ConnectionTest, RefusedOpenLeavesTheFileUnchanged) {
             conn.open(c.file, c.key);
             ADD_FAILURE() << "opened";
         } catch (const dal::DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
             EXPECT_TRUE(e.message().contains(c.message)) << e.what();
             EXPECT_TRUE(e.message().contains(c.file)) << e.what();
         }

@@ -249,18 +249,20 @@ TEST_P(QueryBothLocks, RefusedValuesChangeNothing) {
         const char* what;
         const char* field;
         QVariant value;
-        QString message;
+        QString message;  // as the user reads it
+        dal::ErrorKind kind;
     };
     const Case cases[] = {
         {"51 characters", "acctuser", QString(51, u'x'),
-         QStringLiteral("“用户”最多只能输入 50 个字符")},
+         QStringLiteral("“用户”最多只能输入 50 个字符"), dal::ErrorKind::TooLong},
         {"51 Chinese characters", "acctuser", QString(51, QChar(0x7528)),
-         QStringLiteral("“用户”最多只能输入 50 个字符")},
+         QStringLiteral("“用户”最多只能输入 50 个字符"), dal::ErrorKind::TooLong},
         {"emoji count as two", "acctpwd", QString(45, u'a') + QStringLiteral("🔑🔑🔑"),
-         QStringLiteral("“acctpwd”最多只能输入 50 个字符")},
-        {"read-only key", "id", 99, QStringLiteral("“id”是只读的，不能修改")},
+         QStringLiteral("“acctpwd”最多只能输入 50 个字符"), dal::ErrorKind::TooLong},
+        {"read-only key", "id", 99, QStringLiteral("“id”是只读的，不能修改"),
+         dal::ErrorKind::FieldReadOnly},
         {"not a whole number", "recno", QStringLiteral("12a"),
-         QStringLiteral("“recno”只能输入整数")},
+         QStringLiteral("“recno”只能输入整数"), dal::ErrorKind::NotInteger},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,6 +271,7 @@ TEST_P(QueryBothLocks, RefusedValuesChangeNothing) {
             q.setValue(QString::fromLatin1(c.field), c.value);
             ADD_FAILURE() << "accepted";
         } catch (const dal::DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_EQ(q.state(), DataSetState::Browse);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/dberrortext.h"
 #include "data/dbfunc.h"
 #include "forms/pubfunc.h"
 #include "support/childprogram.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     requireOwnRuntimeFolder(runtime);
     // As in the program: the database helper's warnings are shown as boxes (recorded by tests).
     SetDbWarningHandler(ShowWarnMsg);
+    UseDbErrorTexts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
