@@ -84,15 +84,25 @@ private:
 }  // namespace
 
 static const CommandInfo kCommands[] = {
-    {"ls", "[分类]", "列出帐户（某个分类的，或全部）", &TCliTool::ls},
-    {"search", "文字", "查找名称、用户、网址或备注里含有每个词的帐户（不分大小写，不查密码）",
+    {"ls", QT_TRANSLATE_NOOP("TCliTool", "[分类]"),
+     QT_TRANSLATE_NOOP("TCliTool", "列出帐户（某个分类的，或全部）"), &TCliTool::ls},
+    {"search", QT_TRANSLATE_NOOP("TCliTool", "文字"),
+     QT_TRANSLATE_NOOP("TCliTool",
+                       "查找名称、用户、网址或备注里含有每个词的帐户（不分大小写，不查密码）"),
      &TCliTool::search},
-    {"show", "名称", "显示名称为此的帐户（密码只在加 --show-password 时显示）", &TCliTool::show},
-    {"add", "名称", "增加一个帐户", &TCliTool::add},
-    {"export", "文件", "把帐户导出为 KeePassXC 格式的 CSV 文件（不加密）", &TCliTool::exportFile},
-    {"import", "文件", "从 CSV 文件导入帐户（KeePassXC、Bitwarden、Chrome/Edge、Firefox 等）",
+    {"show", QT_TRANSLATE_NOOP("TCliTool", "名称"),
+     QT_TRANSLATE_NOOP("TCliTool", "显示名称为此的帐户（密码只在加 --show-password 时显示）"),
+     &TCliTool::show},
+    {"add", QT_TRANSLATE_NOOP("TCliTool", "名称"), QT_TRANSLATE_NOOP("TCliTool", "增加一个帐户"),
+     &TCliTool::add},
+    {"export", QT_TRANSLATE_NOOP("TCliTool", "文件"),
+     QT_TRANSLATE_NOOP("TCliTool", "把帐户导出为 KeePassXC 格式的 CSV 文件（不加密）"),
+     &TCliTool::exportFile},
+    {"import", QT_TRANSLATE_NOOP("TCliTool", "文件"),
+     QT_TRANSLATE_NOOP("TCliTool",
+                       "从 CSV 文件导入帐户（KeePassXC、Bitwarden、Chrome/Edge、Firefox 等）"),
      &TCliTool::importFile},
-    {"categories", "", "列出分类", &TCliTool::categories},
+    {"categories", "", QT_TRANSLATE_NOOP("TCliTool", "列出分类"), &TCliTool::categories},
 };
 
 TCliTool::TCliTool(QTextStream& out, QTextStream& err)

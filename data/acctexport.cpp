@@ -1,5 +1,6 @@
 #include "data/acctexport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -12,6 +13,10 @@
 #include "data/uDataModule.h"
 
 namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("TAcctExport", text);
+}
 
 const QString kRootGroup = QStringLiteral("Root");
 
@@ -39,7 +44,7 @@ QList<QStringList> TAcctExport::rows(TDM& dm, const QString& category) {
 bool TAcctExport::writePrivateFile(const QString& path, const QByteArray& data, QString* error) {
     const QFileInfo target(path);
     if (target.isDir()) {
-        *error = QStringLiteral("%1 是一个文件夹").arg(path);
+        *error = tr("%1 是一个文件夹").arg(path);
         return false;
     }
     // QTemporaryFile makes its file readable by the owner only from the start.
@@ -58,7 +63,7 @@ bool TAcctExport::writePrivateFile(const QString& path, const QByteArray& data, 
     // rename(2) replaces an old file in one step.
     if (std::rename(QFile::encodeName(file.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        *error = QStringLiteral("无法写入 %1").arg(path);
+        *error = tr("无法写入 %1").arg(path);
         return false;
     }
     file.setAutoRemove(false);

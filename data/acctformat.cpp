@@ -98,8 +98,11 @@ QString FormatName(CsvFormat format) {
 }
 
 QString AcctFieldLabel(AcctField field) {
-    static const char* const labels[] = {"分组", "名称", "用户",    "密码",
-                                         "网址", "备注", "创建日期"};
+    static const char* const labels[] = {
+        QT_TRANSLATE_NOOP("AcctFormat", "分组"),    QT_TRANSLATE_NOOP("AcctFormat", "名称"),
+        QT_TRANSLATE_NOOP("AcctFormat", "用户"),    QT_TRANSLATE_NOOP("AcctFormat", "密码"),
+        QT_TRANSLATE_NOOP("AcctFormat", "网址"),    QT_TRANSLATE_NOOP("AcctFormat", "备注"),
+        QT_TRANSLATE_NOOP("AcctFormat", "创建日期")};
     if (field == AcctField::Count) return QString();
     return QCoreApplication::translate("AcctFormat", labels[static_cast<int>(field)]);
 }

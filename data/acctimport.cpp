@@ -1,5 +1,6 @@
 #include "data/acctimport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
@@ -11,6 +12,10 @@
 #include "data/uDataModule.h"
 
 namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("TAcctImport", text);
+}
 
 QString duplicateKey(const QString& name, const QString& user, const QString& url) {
     return name + QChar(0x1f) + user + QChar(0x1f) + url;
@@ -40,7 +45,7 @@ bool TAcctImport::readFile(const QString& path, CsvEncoding encoding) {
     if (!file.open(QIODevice::ReadOnly)) {
         table_ = CsvTable();
         error_ = CsvReadError();
-        error_.message = QStringLiteral("无法打开文件：%1").arg(file.errorString());
+        error_.message = tr("无法打开文件：%1").arg(file.errorString());
         return false;
     }
     return readBytes(file.readAll(), encoding);
@@ -108,8 +113,7 @@ void TAcctImport::prepare(TDM& dm, const QString& fallbackCategory) {
             {&row.password, AcctField::Password}};
         for (const auto& [value, field] : limited)
             if (value->size() > MaxLength)
-                row.tooLong << (field == AcctField::Group ? QStringLiteral("类型")
-                                                          : AcctFieldLabel(field));
+                row.tooLong << (field == AcctField::Group ? tr("类型") : AcctFieldLabel(field));
 
         const QString key = duplicateKey(row.name, row.user, row.url);
         row.duplicate = seen.contains(key);
@@ -158,8 +162,8 @@ QStringList TAcctImport::newCategories() const {
 }
 
 int TAcctImport::commit(TDM& dm, const std::function<bool(int, int)>& progress) {
-    if (!dm.conn || !dm.conn->isOpen()) throw dal::DbError(QStringLiteral("数据库未打开"));
-    if (dm.UserID.isEmpty()) throw dal::DbError(QStringLiteral("没有登录的用户"));
+    if (!dm.conn || !dm.conn->isOpen()) throw dal::DbError(tr("数据库未打开"));
+    if (dm.UserID.isEmpty()) throw dal::DbError(tr("没有登录的用户"));
     dal::Connection& conn = *dm.conn;
     // Taken once: the progress callback runs the event loop, and the rows belong to the user who
     // started the import whatever happens meanwhile.

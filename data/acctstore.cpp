@@ -1,10 +1,20 @@
 #include "data/acctstore.h"
 
+#include <QCoreApplication>
+
 #include "dal/connection.h"
 #include "dal/dberror.h"
 #include "dal/textfilter.h"
 #include "data/accountcategory.h"
 #include "data/uDataModule.h"
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("TAcctStore", text);
+}
+
+}  // namespace
 
 QList<AccountRecord> TAcctStore::accounts(const QString& category, const QString& search,
                                           const QString& name) const {
@@ -37,7 +47,7 @@ QList<AccountRecord> TAcctStore::accounts(const QString& category, const QString
 }
 
 void TAcctStore::add(const AccountRecord& a) const {
-    if (dm_.UserID.isEmpty()) throw dal::DbError(QStringLiteral("没有登录的用户"));
+    if (dm_.UserID.isEmpty()) throw dal::DbError(tr("没有登录的用户"));
     dal::Transaction transaction(*dm_.conn);
     qlonglong recno = 0;
     {

@@ -1,5 +1,6 @@
 #include "data/dbfunc.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtGlobal>
 #include <utility>
@@ -10,6 +11,10 @@
 #include "data/dbkey.h"
 
 namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("TDBFunc", text);
+}
 
 // Clears the flag when the scope ends, also when an error leaves it.
 class BusyScope {
@@ -52,7 +57,7 @@ void TDBFunc::SetConnection(dal::Connection* conn, int dbType) {
 bool TDBFunc::Connect(const QString& fileName, const QString& version) {
     if (busy_) return false;
     BusyScope busy(busy_);
-    if (!conn_) throw dal::DbError(QStringLiteral("没有数据库连接"));
+    if (!conn_) throw dal::DbError(tr("没有数据库连接"));
     conn_->close();
     conn_->open(fileName, key_.isEmpty() ? DatabaseKey() : key_);
     RefreshTableList();
@@ -81,7 +86,7 @@ bool TDBFunc::CreateDatabaseEx(const QString& fileName, const QByteArray& passwo
 
 bool TDBFunc::ExecSQL(const QString& sql, bool isDDL, const QVariantList& params) {
     try {
-        if (!conn_) throw dal::DbError(QStringLiteral("没有数据库连接"));
+        if (!conn_) throw dal::DbError(tr("没有数据库连接"));
         conn_->execute(PrepareStatement(sql, isAccess_, isDDL), params);
         return true;
     } catch (const dal::DbError& e) {
@@ -107,7 +112,7 @@ std::unique_ptr<dal::Query> TDBFunc::OpenSQL(const QString& sql, const QVariantL
 QStringList TDBFunc::LoadScript(const QString& resName, const QString& resType) const {
     QFile file(QStringLiteral(":/%1/%2").arg(resType, resName));
     if (!file.open(QIODevice::ReadOnly))
-        throw dal::DbError(QStringLiteral("找不到资源 %1/%2").arg(resType, resName));
+        throw dal::DbError(tr("找不到资源 %1/%2").arg(resType, resName));
     return SplitScript(QString::fromUtf8(file.readAll()));
 }
 

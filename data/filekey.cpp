@@ -2,6 +2,7 @@
 
 #include <argon2.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -42,7 +43,8 @@ bool IsPassphraseSalt(const QByteArray& salt) {
 }
 
 QByteArray PassphraseKey(const QString& passphrase, const QByteArray& salt) {
-    if (salt.size() != SaltSize) throw dal::DbError(QStringLiteral("数据文件的盐值无效"));
+    if (salt.size() != SaltSize)
+        throw dal::DbError(QCoreApplication::translate("filekey", "数据文件的盐值无效"));
     QByteArray secret = passphrase.toUtf8();
     const QByteArray saltText = salt.toHex();
     QByteArray key(KeySize, '\0');
@@ -51,8 +53,8 @@ QByteArray PassphraseKey(const QString& passphrase, const QByteArray& salt) {
                                      size_t(saltText.size()), key.data(), size_t(key.size()));
     secret.fill('\0');
     if (rc != ARGON2_OK)
-        throw dal::DbError(QStringLiteral("无法由口令生成密钥：") +
-                           QString::fromLatin1(argon2_error_message(rc)));
+        throw dal::DbError(QCoreApplication::translate("filekey", "无法由口令生成密钥：%1")
+                               .arg(QString::fromLatin1(argon2_error_message(rc))));
     QByteArray raw = "x'" + key.toHex() + saltText + "'";
     key.fill('\0');
     return raw;

@@ -152,16 +152,16 @@ dal::QueryModel* TDM::makeSource(dal::Query* query, const QString& name) {
 
 void TDM::defineFields() {
     qracctinfo->defineField(keyField(QStringLiteral("id")));
-    qracctinfo->defineField(fieldDef(QStringLiteral("accttype"), QStringLiteral("类型"), 10, 50));
-    qracctinfo->defineField(fieldDef(QStringLiteral("acctname"), QStringLiteral("名称"), 10, 50));
-    qracctinfo->defineField(fieldDef(QStringLiteral("acctuser"), QStringLiteral("用户"), 10, 50));
-    dal::FieldDef acctpwd = fieldDef(QStringLiteral("acctpwd"), QStringLiteral("密码"), 10, 50);
+    qracctinfo->defineField(fieldDef(QStringLiteral("accttype"), tr("类型"), 10, 50));
+    qracctinfo->defineField(fieldDef(QStringLiteral("acctname"), tr("名称"), 10, 50));
+    qracctinfo->defineField(fieldDef(QStringLiteral("acctuser"), tr("用户"), 10, 50));
+    dal::FieldDef acctpwd = fieldDef(QStringLiteral("acctpwd"), tr("密码"), 10, 50);
     acctpwd.getText = [this](const QVariant& value) { return qracctinfoacctpwdGetText(value); };
     acctpwd.masked = [this] { return !showPwd_; };
     qracctinfo->defineField(acctpwd);
-    qracctinfo->defineField(fieldDef(QStringLiteral("accturl"), QStringLiteral("网址"), 10));
-    qracctinfo->defineField(fieldDef(QStringLiteral("note"), QStringLiteral("备注"), 20));
-    dal::FieldDef createdate = fieldDef(QStringLiteral("createdate"), QStringLiteral("创建日期"));
+    qracctinfo->defineField(fieldDef(QStringLiteral("accturl"), tr("网址"), 10));
+    qracctinfo->defineField(fieldDef(QStringLiteral("note"), tr("备注"), 20));
+    dal::FieldDef createdate = fieldDef(QStringLiteral("createdate"), tr("创建日期"));
     createdate.displayFormat = QStringLiteral("YYYY-MM-DD");
     qracctinfo->defineField(createdate);
     qracctinfo->defineField(fieldDef(QStringLiteral("userid"), QString(), 0, 50));
@@ -171,13 +171,13 @@ void TDM::defineFields() {
     qracctinfo->defineField(acctRecno);
 
     qruser->defineField(keyField(QStringLiteral("id")));
-    qruser->defineField(fieldDef(QStringLiteral("username"), QStringLiteral("用户"), 10, 50));
-    dal::FieldDef userpwd = fieldDef(QStringLiteral("userpwd"), QStringLiteral("密码"), 10, 50);
+    qruser->defineField(fieldDef(QStringLiteral("username"), tr("用户"), 10, 50));
+    dal::FieldDef userpwd = fieldDef(QStringLiteral("userpwd"), tr("密码"), 10, 50);
     userpwd.getText = [this](const QVariant& value) { return qruseruserpwdGetText(value); };
     userpwd.masked = [] { return true; };
     qruser->defineField(userpwd);
-    qruser->defineField(fieldDef(QStringLiteral("isremuser"), QStringLiteral("记住密码"), 10));
-    qruser->defineField(fieldDef(QStringLiteral("showpwd"), QStringLiteral("显示密码"), 10, 50));
+    qruser->defineField(fieldDef(QStringLiteral("isremuser"), tr("记住密码"), 10));
+    qruser->defineField(fieldDef(QStringLiteral("showpwd"), tr("显示密码"), 10, 50));
     qruser->defineField(fieldDef(QStringLiteral("forgetquestion"), QString(), 0, 50));
     qruser->defineField(fieldDef(QStringLiteral("forgetanswer"), QString(), 0, 50));
     qruser->defineField(fieldDef(QStringLiteral("note")));
@@ -189,7 +189,7 @@ void TDM::defineFields() {
     qraccttype->defineField(fieldDef(QStringLiteral("groupkey"), QString(), 0, 50));
     // An account files its category in accttype, which holds 50 characters: a longer name could
     // never be used.
-    qraccttype->defineField(fieldDef(QStringLiteral("groupcode"), QStringLiteral("分类"), 20, 50));
+    qraccttype->defineField(fieldDef(QStringLiteral("groupcode"), tr("分类"), 20, 50));
     qraccttype->defineField(fieldDef(QStringLiteral("groupvalue"), QString(), 0, 50));
     qraccttype->defineField(fieldDef(QStringLiteral("status")));
     qraccttype->defineField(fieldDef(QStringLiteral("itemkey"), QString(), 0, 30));
@@ -205,7 +205,7 @@ void TDM::attachHandlers() {
 }
 
 TDBFunc& TDM::helper() const {
-    if (!dbFunc_) throw dal::DbError(QStringLiteral("数据库未打开"));
+    if (!dbFunc_) throw dal::DbError(tr("数据库未打开"));
     return *dbFunc_;
 }
 
@@ -250,15 +250,14 @@ void TDM::OpenDatabase(const QString& fileName) {
             // The engine would take an empty file for a new database and write into it; it is
             // no data file of ours, so it is refused like any other damaged file.
             if (info.isFile() && info.size() == 0)
-                throw dal::DbError(QStringLiteral("数据库文件为空，无法打开：%1")
-                                       .arg(QDir::toNativeSeparators(fileName)));
+                throw dal::DbError(
+                    tr("数据库文件为空，无法打开：%1").arg(QDir::toNativeSeparators(fileName)));
             // Every save would fail on a file that cannot be written: refuse it now, untouched.
             requireWritable(fileName);
             dbFunc_->Connect(fileName, kDbVersion);
             if (conn->isReadOnly())
-                throw dal::DbError(
-                    QStringLiteral("数据库文件只能读取，不能写入（只读的文件或磁盘）：%1")
-                        .arg(QDir::toNativeSeparators(fileName)));
+                throw dal::DbError(tr("数据库文件只能读取，不能写入（只读的文件或磁盘）：%1")
+                                       .arg(QDir::toNativeSeparators(fileName)));
             removeStaleCopies(fileName);
             UpgradeDatabase();
         } else {
@@ -281,10 +280,10 @@ void TDM::requireWritable(const QString& fileName) {
     for (const QString& path : {fileName, folder}) {
         if (::access(QFile::encodeName(path).constData(), W_OK) == 0) continue;
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        throw dal::DbError(QStringLiteral("%1不可写入，无法保存修改：%2（%3）")
-                               .arg(path == folder ? QStringLiteral("数据库文件所在的文件夹")
-                                                   : QStringLiteral("数据库文件"),
-                                    QDir::toNativeSeparators(fileName), reason));
+        throw dal::DbError(
+            tr("%1不可写入，无法保存修改：%2（%3）")
+                .arg(path == folder ? tr("数据库文件所在的文件夹") : tr("数据库文件"),
+                     QDir::toNativeSeparators(fileName), reason));
     }
 }
 
@@ -321,7 +320,7 @@ void TDM::createFile(const QString& fileName) {
         // connecting to the real name reports why (or opens the file another running copy has
         // just put there).
         if (!QFileInfo(info.absolutePath()).isDir())
-            throw dal::DbError(QStringLiteral("数据文件夹不存在，也无法创建：%1")
+            throw dal::DbError(tr("数据文件夹不存在，也无法创建：%1")
                                    .arg(QDir::toNativeSeparators(info.absolutePath())));
         dbFunc_->Connect(fileName, kDbVersion);
         UpgradeDatabase();
@@ -335,8 +334,7 @@ void TDM::createFile(const QString& fileName) {
     try {
         dbFunc_->Connect(tmp, kDbVersion);
         CreateDefaultData();
-        if (scriptFailed_)
-            throw dal::DbError(QStringLiteral("数据库建表脚本执行失败，未创建数据库文件！"));
+        if (scriptFailed_) throw dal::DbError(tr("数据库建表脚本执行失败，未创建数据库文件！"));
         dbFunc_->Disconnect();
     } catch (...) {
         dropTmp();
@@ -507,11 +505,10 @@ QString TDM::AccountConflictText(const dal::ConflictError& error) const {
     const int user = qracctinfo->fieldIndex(QStringLiteral("acctuser"));
     QStringList accounts;
     for (const QVector<QVariant>& row : error.rows())
-        accounts << QStringLiteral("  名称：%1    用户：%2")
+        accounts << tr("  名称：%1    用户：%2")
                         .arg(row.value(name).toString(), row.value(user).toString());
-    return QStringLiteral(
-               "保存失败：下列帐户已被其他用户或程序修改或删除：\n%1\n"
-               "您的修改仍然保留，但尚未写入数据库。")
+    return tr("保存失败：下列帐户已被其他用户或程序修改或删除：\n%1\n"
+              "您的修改仍然保留，但尚未写入数据库。")
         .arg(accounts.join(QLatin1Char('\n')));
 }
 
@@ -545,7 +542,7 @@ void TDM::SaveRecords(dal::Query* query, const QString& keyField) {
         filter = std::make_unique<FilterScope>(query, keyField + QStringLiteral("<>''"));
 
     const int recno = query->fieldIndex(QStringLiteral("RecNo"));
-    if (recno < 0) throw dal::DbError(QStringLiteral("字段 RecNo 不存在"));
+    if (recno < 0) throw dal::DbError(tr("字段 RecNo 不存在"));
     for (int row = 0; row < query->recordCount(); ++row) {
         const QVariant old = query->value(row, recno);
         // Only a real change of position marks the row changed, so an untouched list writes
