@@ -1,5 +1,7 @@
 #include "forms/msgbox.h"
 
+#include <QCoreApplication>
+
 #include "controls/modalprompt.h"
 
 void ShowKindMsgBox(const QString& text, int kind) {
@@ -8,10 +10,10 @@ void ShowKindMsgBox(const QString& text, int kind) {
     request.buttons = QMessageBox::Ok;
     if (kind == 1) {
         request.icon = QMessageBox::Information;
-        request.caption = QStringLiteral("提示");
+        request.caption = QCoreApplication::translate("MsgBox", "提示");
     } else if (kind == 2) {
         request.icon = QMessageBox::Warning;
-        request.caption = QStringLiteral("警告");
+        request.caption = QCoreApplication::translate("MsgBox", "警告");
     } else {
         return;
     }

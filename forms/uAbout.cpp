@@ -17,13 +17,13 @@ struct Library {
 QList<Library> libraries() {
     return {
         {QStringLiteral("Qt"), QString::fromLatin1(qVersion()),
-         QStringLiteral("GNU LGPL 3.0（含 Qt WebEngine 及其 Chromium 部分的 BSD 式许可）")},
+         TAboutForm::tr("GNU LGPL 3.0（含 Qt WebEngine 及其 Chromium 部分的 BSD 式许可）")},
         {QStringLiteral("SQLCipher"), QStringLiteral(QUILLBOX_SQLCIPHER_VERSION),
-         QStringLiteral("BSD 式许可（其中的 SQLite 属于公有领域）")},
-        {QStringLiteral("libcsv"), QString(), QStringLiteral("GNU LGPL 2.1 或更高版本")},
+         TAboutForm::tr("BSD 式许可（其中的 SQLite 属于公有领域）")},
+        {QStringLiteral("libcsv"), QString(), TAboutForm::tr("GNU LGPL 2.1 或更高版本")},
         {QStringLiteral("Argon2"), QStringLiteral(QUILLBOX_ARGON2_VERSION),
-         QStringLiteral("CC0 1.0 或 Apache 2.0，任选其一")},
-        {QStringLiteral("zxcvbn-c"), QString(), QStringLiteral("MIT 许可")},
+         TAboutForm::tr("CC0 1.0 或 Apache 2.0，任选其一")},
+        {QStringLiteral("zxcvbn-c"), QString(), TAboutForm::tr("MIT 许可")},
     };
 }
 

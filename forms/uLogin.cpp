@@ -94,10 +94,10 @@ void TLoginForm::logIn() {
     bool loggedIn = false;
     if (!RunReportingErrors([&] { loggedIn = DM->Login(userName, password, remember); })) return;
     if (!loggedIn) {
-        ShowWarnMsg(QStringLiteral("用户或密码不对！"));
+        ShowWarnMsg(tr("用户或密码不对！"));
         return;
     }
-    if (OnLogin) OnLogin(QStringLiteral("欢迎%1成功登录！").arg(ui->username->currentText()));
+    if (OnLogin) OnLogin(tr("欢迎%1成功登录！").arg(ui->username->currentText()));
     hide();
     close();
 }

@@ -21,17 +21,17 @@ TPassphraseForm::TPassphraseForm(Mode mode, QWidget* parent)
     ui->barStrength->setVisible(choosing);
     ui->lblStrength->setVisible(choosing);
     if (choosing) {
-        setWindowTitle(QStringLiteral("设置数据文件口令"));
-        ui->lbPrompt->setText(QStringLiteral("请输入数据文件的新口令："));
-        ui->lbPassphrase->setText(QStringLiteral("新口令："));
+        setWindowTitle(tr("设置数据文件口令"));
+        ui->lbPrompt->setText(tr("请输入数据文件的新口令："));
+        ui->lbPassphrase->setText(tr("新口令："));
         // A new passphrase is rated as it is typed, as the password generator rates passwords.
         connect(ui->edPassphrase, &QLineEdit::textChanged, this, [this](const QString& text) {
             ShowPasswordStrength(text, ui->barStrength, ui->lblStrength);
         });
         ShowPasswordStrength(QString(), ui->barStrength, ui->lblStrength);
     }
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &TPassphraseForm::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &TPassphraseForm::reject);
     ui->edPassphrase->setFocus();
@@ -53,9 +53,9 @@ void TPassphraseForm::setPrompt(const QString& text) {
 void TPassphraseForm::accept() {
     QString problem;
     if (ui->edPassphrase->text().isEmpty())
-        problem = QStringLiteral("口令不能为空！");
+        problem = tr("口令不能为空！");
     else if (mode_ == Mode::Choose && ui->edRepeat->text() != ui->edPassphrase->text())
-        problem = QStringLiteral("两次输入的口令不一致！");
+        problem = tr("两次输入的口令不一致！");
     if (!problem.isEmpty()) {
         ui->lbError->setText(problem);
         ui->lbError->show();

@@ -35,11 +35,14 @@ bool isBlank(const QString& text) {
 }  // namespace
 
 QString WebErrorPage(const QString& url, const QString& reason) {
+    const QString title = TWebLookForm::tr("无法打开网页").toHtmlEscaped();
     QString html = QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法打开网页</title></head>"
-        "<body style=\"font-family:sans-serif\"><h3>无法打开网页</h3><p>网址：%1</p>");
-    html = html.arg(url.toHtmlEscaped());
-    if (!reason.isEmpty()) html += QStringLiteral("<p>原因：%1</p>").arg(reason.toHtmlEscaped());
+                       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                       "<body style=\"font-family:sans-serif\"><h3>%1</h3><p>%2</p>")
+                       .arg(title, TWebLookForm::tr("网址：%1").arg(url).toHtmlEscaped());
+    if (!reason.isEmpty())
+        html += QStringLiteral("<p>%1</p>")
+                    .arg(TWebLookForm::tr("原因：%1").arg(reason).toHtmlEscaped());
     html += QStringLiteral("</body></html>");
     return html;
 }
@@ -56,7 +59,7 @@ void NavigateBrowser(QWebEngineView* browser, const QString& url) {
     if (!browser) return;
     const QUrl target = AddressToOpen(url);
     if (target.isEmpty()) {
-        browser->setHtml(WebErrorPage(url, QStringLiteral("网址无效")));
+        browser->setHtml(WebErrorPage(url, TWebLookForm::tr("网址无效")));
         return;
     }
     browser->load(target);

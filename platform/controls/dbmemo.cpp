@@ -69,7 +69,7 @@ void DBMemo::writeToField() {
         writing_ = false;
         PromptRequest request;
         request.icon = QMessageBox::Warning;
-        request.caption = QStringLiteral("警告");
+        request.caption = tr("警告");
         request.text = error.message();
         showPrompt(this, request);
         loadFromField();

@@ -39,8 +39,8 @@ bool GridFindDialog::find(bool forward) {
     if (grid_->findText(wanted, forward, cs)) return true;
     PromptRequest request;
     request.icon = QMessageBox::Information;
-    request.caption = QStringLiteral("提示");
-    request.text = QStringLiteral("找不到“%1”。").arg(wanted);
+    request.caption = tr("提示");
+    request.text = tr("找不到“%1”。").arg(wanted);
     showPrompt(this, request);
     return false;
 }

@@ -62,7 +62,7 @@ QMessageBox::StandardButton showPrompt(QWidget* parent, const PromptRequest& req
 void showErrorPrompt(QWidget* parent, const QString& text) {
     PromptRequest request;
     request.icon = QMessageBox::Critical;
-    request.caption = QStringLiteral("错误");
+    request.caption = QCoreApplication::translate("ModalPrompt", "错误");
     request.text = text;
     request.buttons = QMessageBox::Ok;
     showPrompt(parent, request);
