@@ -1,5 +1,6 @@
 #include "app/delayproc.h"
 
+#include <QCoreApplication>
 #include <QTimerEvent>
 #include <algorithm>
 #include <exception>
@@ -21,7 +22,8 @@ void showNotice(const QString& caption, const QString& text, QMessageBox::Icon i
 }
 
 void reportRefusedTimer() {
-    showNotice(QStringLiteral("提示"), QStringLiteral("定时器创建失败！"), QMessageBox::Warning);
+    showNotice(QCoreApplication::translate("DelayProc", "提示"),
+               QCoreApplication::translate("DelayProc", "定时器创建失败！"), QMessageBox::Warning);
 }
 
 // Runs the target; false when it could not run or failed. An exception must not cross the event
@@ -39,7 +41,7 @@ bool runTarget(const TDelayProc& proc) {
     } catch (const std::exception& error) {
         ShowErrorReport(error);
     } catch (...) {
-        ShowErrorReport(QStringLiteral("未知错误"));
+        ShowErrorReport(QCoreApplication::translate("DelayProc", "未知错误"));
     }
     return false;
 }

@@ -249,7 +249,7 @@ bool TMainForm::openDatabase() {
 // a passphrase opens it.
 bool TMainForm::unlockDataFile() {
     const QByteArray salt = filekey::ReadSalt(files_.DataFile);
-    QString prompt = QStringLiteral("数据文件已设口令，请输入口令：");
+    QString prompt = tr("数据文件已设口令，请输入口令：");
     for (int attempt = 1; attempt <= PassphraseTries; ++attempt) {
         QString passphrase;
         if (!TPassphraseForm::Ask(nullptr, prompt, &passphrase)) {
@@ -268,12 +268,11 @@ bool TMainForm::unlockDataFile() {
                 return false;
             }
         }
-        prompt = QStringLiteral("口令不对，请重新输入（还可以再试 %1 次）：")
-                     .arg(PassphraseTries - attempt);
+        prompt = tr("口令不对，请重新输入（还可以再试 %1 次）：").arg(PassphraseTries - attempt);
     }
     startFailed_ = true;
-    ShowErrorReport(QStringLiteral("口令连续 %1 次不对，程序将退出。\n数据文件未作任何改动。")
-                        .arg(PassphraseTries));
+    ShowErrorReport(
+        tr("口令连续 %1 次不对，程序将退出。\n数据文件未作任何改动。").arg(PassphraseTries));
     endStart(1);
     return false;
 }
@@ -286,7 +285,7 @@ void TMainForm::endStart(int status) {
 
 void TMainForm::reportStartFailure(const QString& message) {
     startFailed_ = true;
-    ShowErrorReport(QStringLiteral("无法打开数据库文件 %1：\n%2\n\n文件未作任何改动，程序将退出。")
+    ShowErrorReport(tr("无法打开数据库文件 %1：\n%2\n\n文件未作任何改动，程序将退出。")
                         .arg(files_.DataFile, message));
     endStart(1);
 }
@@ -297,7 +296,7 @@ void TMainForm::LoginDone(const QString& Text) {
     ui->btnAcctInfo->click();
     // The keyboard goes on where the work is: the accounts page.
     TMainKeys::focusFirstIn(ui->pgMain->currentWidget());
-    ui->lbWelcome->setText(DM->UserName + QStringLiteral("的专用") + QStringLiteral("Quillbox"));
+    ui->lbWelcome->setText(tr("%1的专用Quillbox").arg(DM->UserName));
     ui->lbWelcome->adjustSize();
     layoutWelcomePage(ui->TabSheet1->size());
     ui->lbWelcome->show();
@@ -305,7 +304,7 @@ void TMainForm::LoginDone(const QString& Text) {
 
 void TMainForm::showPage(QAbstractButton* button) {
     if (!loggedIn_) {
-        ShowWarnMsg(QStringLiteral("请先登录！"));
+        ShowWarnMsg(tr("请先登录！"));
         return;
     }
     ui->pgMain->setCurrentIndex(button->property("Tag").toInt());
@@ -375,8 +374,7 @@ bool TMainForm::saveBeforeClose() {
         return RunReportingErrors([] { DM->CloseDatabase(); });
     }
     bool discard = false;
-    if (!SaveEditsOrConfirmDiscard(QStringLiteral("仍然关闭窗口吗？尚未保存的修改将会丢失。"),
-                                   &discard))
+    if (!SaveEditsOrConfirmDiscard(tr("仍然关闭窗口吗？尚未保存的修改将会丢失。"), &discard))
         return false;
     return RunReportingErrors([discard] {
         if (discard)
@@ -394,7 +392,7 @@ bool TMainForm::SaveEditsOrConfirmDiscard(const QString& question, bool* discard
     QString failure;
     if (setPage_ && !setPage_->SavePendingEdits()) {
         // The settings page has told why (a name is missing).
-        failure = QStringLiteral("设置页上的修改未能保存。");
+        failure = tr("设置页上的修改未能保存。");
     } else {
         try {
             DM->SaveData();
@@ -405,7 +403,7 @@ bool TMainForm::SaveEditsOrConfirmDiscard(const QString& question, bool* discard
     }
     controls::PromptRequest request;
     request.icon = QMessageBox::Warning;
-    request.caption = QStringLiteral("警告");
+    request.caption = tr("警告");
     request.text = failure + QStringLiteral("\n\n") + question;
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;

@@ -1,5 +1,6 @@
 #include "app/wndsettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -132,8 +133,9 @@ bool WindowSettings::save() const noexcept {
     try {
         controls::PromptRequest request;
         request.icon = QMessageBox::Critical;
-        request.caption = QStringLiteral("错误");
-        request.text = QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path_));
+        request.caption = QCoreApplication::translate("WndSettings", "错误");
+        request.text = QCoreApplication::translate("WndSettings", "Unable to write to %1")
+                           .arg(QDir::toNativeSeparators(path_));
         controls::showPrompt(window_, request);
     } catch (...) {
         // Nothing more can be done about the settings; closing goes on.

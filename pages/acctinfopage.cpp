@@ -351,16 +351,14 @@ bool TAcctInfoPage::confirmDroppedRows() {
     emit wantsToBeShown();
     controls::PromptRequest request;
     request.icon = QMessageBox::Question;
-    request.caption = QStringLiteral("确认");
+    request.caption = tr("确认");
     request.text = rows.size() == 1
-                       ? QStringLiteral(
-                             "第%1行填写了内容，但没有填写“用户”，保存时这一行不会保留。\n\n"
-                             "要回到这一行补填“用户”吗？选“否”则丢弃这一行。")
+                       ? tr("第%1行填写了内容，但没有填写“用户”，保存时这一行不会保留。\n\n"
+                            "要回到这一行补填“用户”吗？选“否”则丢弃这一行。")
                              .arg(numbers.first())
-                       : QStringLiteral(
-                             "第%1行填写了内容，但没有填写“用户”，保存时这些行不会保留。\n\n"
-                             "要回去补填“用户”吗？选“否”则丢弃这些行。")
-                             .arg(numbers.join(QStringLiteral("、")));
+                       : tr("第%1行填写了内容，但没有填写“用户”，保存时这些行不会保留。\n\n"
+                            "要回去补填“用户”吗？选“否”则丢弃这些行。")
+                             .arg(numbers.join(tr("、")));
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::Yes;
     if (controls::showPrompt(this, request) == QMessageBox::No) return true;
@@ -475,14 +473,13 @@ bool TAcctInfoPage::loadAccounts(const QString& category) {
 bool TAcctInfoPage::AskToReloadAfterConflict(QWidget* parent, const QString& message) {
     controls::PromptRequest request;
     request.icon = QMessageBox::Warning;
-    request.caption = QStringLiteral("警告");
-    request.text = message + QStringLiteral(
-                                 "\n\n“继续编辑”保留您的修改，可以改正后再保存；"
-                                 "“重新读取”放弃这个列表中尚未保存的修改，从文件重新读取。");
+    request.caption = tr("警告");
+    request.text = message + tr("\n\n“继续编辑”保留您的修改，可以改正后再保存；"
+                                "“重新读取”放弃这个列表中尚未保存的修改，从文件重新读取。");
     request.buttons = QMessageBox::Cancel | QMessageBox::Discard;
     request.defaultButton = QMessageBox::Cancel;
-    request.buttonTexts = {{QMessageBox::Cancel, QStringLiteral("继续编辑")},
-                           {QMessageBox::Discard, QStringLiteral("重新读取")}};
+    request.buttonTexts = {{QMessageBox::Cancel, tr("继续编辑")},
+                           {QMessageBox::Discard, tr("重新读取")}};
     return controls::showPrompt(parent, request) == QMessageBox::Discard;
 }
 

@@ -23,8 +23,9 @@ const QString kUserIdField = QStringLiteral("userid");
 const QString kUserNameField = QStringLiteral("username");
 const QString kCategoryNameField = QStringLiteral("groupcode");
 
-const QString kOnlyOneUser = QStringLiteral("只有一个用户，不可以删除！");
-const QString kLoggedInUser = QStringLiteral("不可以删除当前登录的用户！");
+// The refusals and warnings, worded when shown so that a translation loaded at start applies.
+const char* const kOnlyOneUser = QT_TRANSLATE_NOOP("TSetPage", "只有一个用户，不可以删除！");
+const char* const kLoggedInUser = QT_TRANSLATE_NOOP("TSetPage", "不可以删除当前登录的用户！");
 
 // Hands the text of a cell editor that is still open to the grid's row, as leaving the cell
 // would, so that a button acts on what the user sees.
@@ -44,12 +45,12 @@ void showLastRow(controls::DBGridEh* grid) {
 // Posts the current row unless the named field is empty (blanks count as a name). False when
 // the row is left unsaved; *wrote tells whether a changed row reached the file.
 bool postNamedRow(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
-                  const QString& emptyWarning, bool* wrote = nullptr) {
+                  const char* emptyWarning, bool* wrote = nullptr) {
     if (wrote) *wrote = false;
     finishCellEdit(grid);
     if (!query->isEditing()) return true;
     if (query->value(nameField).toString().isEmpty()) {
-        ShowWarnMsg(emptyWarning);
+        ShowWarnMsg(TSetPage::tr(emptyWarning));
         return false;
     }
     const bool modified = query->isModified();
@@ -60,14 +61,14 @@ bool postNamedRow(controls::DBGridEh* grid, dal::Query* query, const QString& na
 
 // The "保存" buttons say briefly that something was written; nothing when nothing was.
 void saveWithNotice(controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
-                    const QString& emptyWarning) {
+                    const char* emptyWarning) {
     bool wrote = false;
     if (postNamedRow(grid, query, nameField, emptyWarning, &wrote) && wrote)
         ShowTipMsg(TSetPage::tr("已保存"));
 }
 
-const QString kEmptyUserName = QStringLiteral("用户名不能为空！");
-const QString kEmptyCategory = QStringLiteral("分类名称不能为空！");
+const char* const kEmptyUserName = QT_TRANSLATE_NOOP("TSetPage", "用户名不能为空！");
+const char* const kEmptyCategory = QT_TRANSLATE_NOOP("TSetPage", "分类名称不能为空！");
 }  // namespace
 
 TSetPage::TSetPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TSetPage>()) {
@@ -139,12 +140,11 @@ void TSetPage::bindData() {
 
 void TSetPage::showPassphraseState() {
     const bool has = DM && DM->HasPassphrase();
-    ui->btnSetPassphrase->setText(has ? QStringLiteral("更改口令") : QStringLiteral("设置口令"));
+    ui->btnSetPassphrase->setText(has ? tr("更改口令") : tr("设置口令"));
     ui->btnRemovePassphrase->setEnabled(has);
     ui->lbPassphraseState->setText(
-        has ? QStringLiteral("数据文件已设口令：每次启动程序时先要输入它。")
-            : QStringLiteral(
-                  "数据文件未设口令，只用程序内置的密钥加密：复制了文件的人就能打开它。"));
+        has ? tr("数据文件已设口令：每次启动程序时先要输入它。")
+            : tr("数据文件未设口令，只用程序内置的密钥加密：复制了文件的人就能打开它。"));
 }
 
 void TSetPage::setPassphrase() {
@@ -155,28 +155,28 @@ void TSetPage::setPassphrase() {
         [&] { DM->ChangeFileKey(filekey::PassphraseKey(passphrase, filekey::NewSalt())); });
     passphrase.fill(QLatin1Char(' '));
     showPassphraseState();
-    if (changed) ShowTipMsg(QStringLiteral("数据文件口令已设置！"));
+    if (changed) ShowTipMsg(tr("数据文件口令已设置！"));
 }
 
 void TSetPage::removePassphrase() {
     if (!DM || !DM->HasPassphrase()) return;
     controls::PromptRequest ask;
     ask.icon = QMessageBox::Question;
-    ask.caption = QStringLiteral("提示");
-    ask.text = QStringLiteral(
+    ask.caption = tr("提示");
+    ask.text = tr(
         "删除口令后，数据文件只用程序内置的密钥加密，复制了文件的人就能打开它。确定删除口令吗？");
     ask.buttons = QMessageBox::Yes | QMessageBox::No;
     ask.defaultButton = QMessageBox::No;
     if (controls::showPrompt(window(), ask) != QMessageBox::Yes) return;
     const bool changed = RunReportingErrors([] { DM->ChangeFileKey(DatabaseKey()); });
     showPassphraseState();
-    if (changed) ShowTipMsg(QStringLiteral("数据文件口令已删除！"));
+    if (changed) ShowTipMsg(tr("数据文件口令已删除！"));
 }
 
 bool TSetPage::SavePendingEdits() {
     if (!DM) return true;
     const auto save = [](controls::DBGridEh* grid, dal::Query* query, const QString& nameField,
-                         const QString& emptyWarning) {
+                         const char* emptyWarning) {
         finishCellEdit(grid);
         // A row opened for editing but left as it was needs no name check.
         if (query->isEditing() && !query->isModified()) query->cancel();
@@ -226,19 +226,19 @@ bool TSetPage::canDeleteUsers(const QVector<int>& rows) const {
     const dal::Query* users = DM->qruser;
     const int idColumn = users->fieldIndex(kUserIdField);
     if (users->recordCount() == 1) {
-        ShowWarnMsg(kOnlyOneUser);
+        ShowWarnMsg(tr(kOnlyOneUser));
         return false;
     }
     for (int row : rows) {
         if (row >= 0 && row < users->recordCount() &&
             users->value(row, idColumn).toString() == DM->UserID) {
-            ShowWarnMsg(kLoggedInUser);
+            ShowWarnMsg(tr(kLoggedInUser));
             return false;
         }
     }
     // Someone must be left who can log in.
     if (rows.size() >= users->recordCount()) {
-        ShowWarnMsg(kOnlyOneUser);
+        ShowWarnMsg(tr(kOnlyOneUser));
         return false;
     }
     return true;
@@ -267,7 +267,7 @@ void TSetPage::deleteCategory() {
     if (!question.isEmpty()) {
         controls::PromptRequest request;
         request.icon = QMessageBox::Question;
-        request.caption = QStringLiteral("确认");
+        request.caption = tr("确认");
         request.text = question;
         request.buttons = QMessageBox::Yes | QMessageBox::No;
         request.defaultButton = QMessageBox::No;
@@ -289,10 +289,8 @@ QString TSetPage::categoryDeleteQuestion(const QVector<int>& rows) const {
         used += DM->CountAccountsOfCategory(name);
     }
     if (used == 0) return {};
-    const QString quoted = QStringLiteral("“%1”").arg(names.join(QStringLiteral("”、“")));
-    return QStringLiteral(
-               "有%1个帐户使用分类%2。删除分类后，这些帐户保留原来的分类名，"
-               "只在“全部”中显示。\n\n确定删除吗？")
-        .arg(used)
-        .arg(quoted);
+    const QString quoted = tr("“%1”").arg(names.join(tr("”、“")));
+    return tr("有%1个帐户使用分类%2。删除分类后，这些帐户保留原来的分类名，"
+              "只在“全部”中显示。\n\n确定删除吗？")
+        .arg(QString::number(used), quoted);
 }
