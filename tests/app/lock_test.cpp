@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -235,14 +236,24 @@ TEST_F(LockTest, TheNextUserSeesNothingOfTheFirstAndEachKeepsOnlyTheirOwnRows) {
 TEST_F(LockTest, TimeWithoutInputLocksAndInputPutsItOff) {
     start();
     logIn(kAdmin, kAdminPwd);
-    form->lockTriggers()->setIdleTimeout(std::chrono::milliseconds(1500));
-    // Input every 100 ms for three seconds keeps the program open.
-    for (int i = 0; i < 30; ++i) {
-        QTest::mouseMove(form->acctPage()->grid()->viewport(), QPoint(20 + i % 7, 20));
-        QTest::qWait(100);
+    TLockTriggers* triggers = form->lockTriggers();
+    constexpr int kLongWaitMs = 60000;
+    triggers->setIdleTimeout(std::chrono::milliseconds(kLongWaitMs));
+    QTimer* idle = nullptr;
+    for (QTimer* timer : triggers->findChildren<QTimer*>())
+        if (timer->isActive() && timer->interval() == kLongWaitMs) idle = timer;
+    ASSERT_NE(idle, nullptr) << "no wait for input runs";
+    // Each input starts the wait again: stopped here, a mouse move starts it.
+    for (int i = 0; i < 3; ++i) {
+        idle->stop();
+        QTest::mouseMove(form->acctPage()->grid()->viewport(), QPoint(20 + i, 20));
+        // The move reaches the program through the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return idle->isActive(); })) << i;
+        EXPECT_EQ(idle->interval(), kLongWaitMs);
         ASSERT_TRUE(form->IsLogin()) << i;
     }
-    // Then without input it locks.
+    // Without input it locks.
+    triggers->setIdleTimeout(std::chrono::milliseconds(200));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsLogin(); }, 10000));
     expectLocked(kAdmin);
 }

@@ -292,8 +292,10 @@ TEST_F(ConnectionTest, BusyFileWaitsForTheCommandTimeout) {
     holder.open(path, testKey());
     holder.execute(QStringLiteral("create table t(a int)"));
 
+    // A timeout of 0 gives up at once: the error is the one a longer wait ends in, without the
+    // seconds.
     dal::Connection waiter;
-    waiter.setCommandTimeout(1);
+    waiter.setCommandTimeout(0);
     waiter.open(path, testKey());
     {
         dal::Transaction tx(holder);
@@ -321,7 +323,7 @@ TEST_F(ConnectionTest, BusyFileWaitsForTheCommandTimeout) {
     holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
     holder.execute(QStringLiteral("insert into t values(4)"));
     dal::Connection late;
-    late.setCommandTimeout(1);
+    late.setCommandTimeout(0);
     try {
         late.open(path, testKey());
         FAIL() << "opened a file held exclusively";

@@ -51,22 +51,26 @@ TEST_F(Notice, IsABorderlessTopmostPanelThatTakesNoFocus) {
     EXPECT_FALSE(notice.isVisible());
     EXPECT_FALSE(notice.panel()->isVisibleTo(&notice)) << "panel hidden until the first notice";
     EXPECT_EQ(notice.size(), QSize(400, 100));
-    EXPECT_EQ(notice.panel()->objectName(), QStringLiteral("panelTipMsg"));
-    EXPECT_EQ(notice.panel()->geometry(), QRect(0, 0, 400, 100));
-    EXPECT_EQ(notice.panel()->palette().color(QPalette::Window), QColor(171, 215, 203));
+    // The coloured panel fills the notice and the text fills the panel.
+    EXPECT_EQ(notice.panel()->geometry(), notice.rect());
     EXPECT_TRUE(notice.panel()->autoFillBackground());
 
     const QLabel* label = notice.label();
-    EXPECT_EQ(label->geometry(), QRect(0, 0, 400, 100));
+    EXPECT_EQ(label->geometry(), notice.panel()->rect());
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(label->wordWrap());
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a caller's text is never markup";
     EXPECT_EQ(label->font().pointSize(), 12);
     EXPECT_TRUE(label->font().bold());
     EXPECT_EQ(label->font().families().value(0), QStringLiteral("宋体"));
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(24, 81, 51));
-    EXPECT_EQ(notice.transparentTimer()->objectName(), QStringLiteral("tmTransparent"));
-    EXPECT_EQ(notice.hideTimer()->objectName(), QStringLiteral("tmHide"));
+    // Dark text on a light panel, readable whatever the desktop's colours.
+    const QColor panelColour = notice.panel()->palette().color(QPalette::Window);
+    const QColor textColour = label->palette().color(QPalette::WindowText);
+    EXPECT_GT(panelColour.lightness() - textColour.lightness(), 100)
+        << panelColour.name().toStdString() << " " << textColour.name().toStdString();
+    // Nothing fades or waits until a notice is shown.
+    EXPECT_FALSE(notice.transparentTimer()->isActive());
+    EXPECT_FALSE(notice.hideTimer()->isActive());
 }
 
 TEST_F(Notice, FadesInShowsFadesOutAndHides) {

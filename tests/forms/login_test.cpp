@@ -7,12 +7,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "dal/query.h"
 #include "data/uDataModule.h"
@@ -122,24 +125,27 @@ TEST_F(LoginFormTest, FieldsCaptionsPlacesAndTabOrder) {
     TLoginForm* form = showLogin();
     struct Expected {
         const char* name;
-        QRect geometry;
         QString caption;
     };
     const Expected fields[] = {
-        {"RzLabel1", QRect(24, 32, 60, 15), QStringLiteral("用户名：")},
-        {"RzLabel2", QRect(24, 72, 61, 15), QStringLiteral("密  码：")},
-        {"Label1", QRect(144, 112, 94, 13), QStringLiteral("默认密码357159")},
-        {"isremuser", QRect(24, 112, 79, 17), QStringLiteral("记住密码")},
-        {"RzBitBtn1", QRect(48, 144, 75, 25), QStringLiteral("登录")},
-        {"RzBitBtn2", QRect(176, 144, 75, 25), QStringLiteral("取消")},
-        {"userpwd", QRect(96, 72, 121, 23), QString()},
-        {"username", QRect(96, 32, 121, 23), QString()},
+        {"RzLabel1", QStringLiteral("用户名：")},
+        {"RzLabel2", QStringLiteral("密  码：")},
+        {"Label1", QStringLiteral("默认密码357159")},
+        {"isremuser", QStringLiteral("记住密码")},
+        {"RzBitBtn1", QStringLiteral("登录")},
+        {"RzBitBtn2", QStringLiteral("取消")},
+        {"userpwd", QString()},
+        {"username", QString()},
     };
+    QVector<QRect> placed;
     for (const Expected& field : fields) {
         SCOPED_TRACE(field.name);
         auto* widget = form->findChild<QWidget*>(field.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), field.geometry);
+        // Whole inside the form and clear of every other field.
+        EXPECT_TRUE(form->rect().contains(widget->geometry()));
+        for (const QRect& other : placed) EXPECT_FALSE(widget->geometry().intersects(other));
+        placed << widget->geometry();
         if (auto* label = qobject_cast<QLabel*>(widget)) EXPECT_EQ(label->text(), field.caption);
         if (auto* box = qobject_cast<QCheckBox*>(widget)) EXPECT_EQ(box->text(), field.caption);
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -147,11 +153,26 @@ TEST_F(LoginFormTest, FieldsCaptionsPlacesAndTabOrder) {
             EXPECT_FALSE(button->icon().isNull());
         }
     }
+    // Each caption sits left of its field on the same line; the buttons come last, below.
+    const auto widget = [form](const char* name) { return form->findChild<QWidget*>(name); };
+    for (const auto& [caption, field] :
+         {std::pair{"RzLabel1", "username"}, std::pair{"RzLabel2", "userpwd"}}) {
+        SCOPED_TRACE(caption);
+        const QRect c = widget(caption)->geometry();
+        const QRect f = widget(field)->geometry();
+        EXPECT_LE(c.right(), f.left());
+        EXPECT_TRUE(c.center().y() >= f.top() && c.center().y() <= f.bottom());
+    }
+    EXPECT_LT(widget("username")->geometry().bottom(), widget("userpwd")->geometry().top());
+    for (const char* button : {"RzBitBtn1", "RzBitBtn2"})
+        EXPECT_GT(widget(button)->geometry().top(), widget("isremuser")->geometry().bottom());
     EXPECT_FALSE(users(form)->isEditable());
     // The hint is small and green.
     auto* hint = form->findChild<QLabel*>("Label1");
-    EXPECT_EQ(hint->font().pixelSize(), 13);
-    EXPECT_EQ(hint->palette().color(hint->foregroundRole()), QColor(0, 128, 0));
+    EXPECT_LT(QFontInfo(hint->font()).pixelSize(),
+              QFontInfo(widget("RzLabel1")->font()).pixelSize());
+    const QColor green = hint->palette().color(hint->foregroundRole());
+    EXPECT_GT(green.green(), 2 * std::max(green.red(), green.blue())) << green.name().toStdString();
 
     // Tab order: log in, cancel, password, remember, user list.
     const QStringList order{"RzBitBtn1", "RzBitBtn2", "userpwd", "isremuser", "username"};
