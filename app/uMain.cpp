@@ -22,7 +22,6 @@
 #include "controls/dbgrideh.h"
 #include "controls/modalprompt.h"
 #include "dal/dberror.h"
-#include "dal/query.h"
 #include "data/filekey.h"
 #include "data/uDataModule.h"
 #include "forms/clipboardguard.h"
@@ -354,8 +353,8 @@ void TMainForm::SaveSettings() {
     // Until the accounts grid has shown its fields (a close before the first login) its widths
     // are placeholders that would replace the user's, or the designed ones, for good: the stored
     // grid layout is then left as it is.
-    const dal::Query* accounts = acctPage_->grid()->query();
-    controls::ColumnLayout* grid = accounts && accounts->fieldCount() > 0 ? gridLayout_ : nullptr;
+    controls::ColumnLayout* grid =
+        gridLayout_ && gridLayout_->layoutKnown() ? gridLayout_ : nullptr;
     if (WindowSettings(files_.CfgFile, this, grid, designBounds_).save())
         ClipboardSettings::writeDefault(files_.CfgFile, TClipboardGuard::DefaultClearSeconds);
     TLockTriggers::WriteIdleMinutes(

@@ -21,6 +21,9 @@ public:
     virtual void applyLayout(int column, int position, int width) = 0;
     // Row height and row-line count, written as "(Default)" and never read back.
     virtual QVector<int> defaultLayoutValues() const = 0;
+    // False while the widths are placeholders (a grid that has not seen its fields yet): such a
+    // layout is not worth writing over a stored one.
+    virtual bool layoutKnown() const { return true; }
 };
 
 }  // namespace controls

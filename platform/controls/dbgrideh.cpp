@@ -411,6 +411,13 @@ void DBGridEh::placePinnedColumns() {
     order_ = placement;
 }
 
+bool DBGridEh::layoutKnown() const {
+    // A column's default width comes from its field; before the query has its fields every
+    // width not set by hand is a placeholder.
+    const dal::Query* q = query();
+    return q && q->fieldCount() > 0;
+}
+
 QVector<int> DBGridEh::defaultLayoutValues() const {
     return {verticalHeader()->defaultSectionSize(), 1};
 }

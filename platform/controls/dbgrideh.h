@@ -125,6 +125,7 @@ public:
     QVector<int> layoutValues(int column) const override;
     void applyLayout(int column, int position, int width) override;
     QVector<int> defaultLayoutValues() const override;
+    bool layoutKnown() const override;
 
     int modelColumnOf(const QString& fieldName) const;  // -1 when absent
     QString fieldOfModelColumn(int modelColumn) const;

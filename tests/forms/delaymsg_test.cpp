@@ -262,12 +262,17 @@ TEST_F(Notice, ShowingLeavesTheActiveWindowAlone) {
 // With its real 15 ms timers the notice comes and goes by itself.
 TEST(NoticeTimers, RunTheWholeCycle) {
     TDelayMsgForm notice;
+    // Every tick's alpha is seen, however late a busy machine runs the timers; connected after
+    // the notice's own handler, so it sees the alpha each tick left.
+    int peak = 0;
+    QObject::connect(notice.transparentTimer(), &QTimer::timeout, &notice,
+                     [&] { peak = qMax(peak, notice.alpha()); });
     // The display time runs from the showing, alongside the fade-in: long enough that the six
-    // fade-in ticks finish first even on a busy machine.
+    // fade-in ticks finish first.
     notice.ShowMsg(QStringLiteral("自动消失"), 1.0);
     EXPECT_TRUE(notice.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&notice] { return notice.alpha() == 250; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&notice] { return !notice.isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&notice] { return !notice.isVisible(); }, 10000));
+    EXPECT_EQ(peak, 250);
     EXPECT_EQ(notice.alpha(), 10);
     EXPECT_FALSE(notice.transparentTimer()->isActive());
     EXPECT_FALSE(notice.hideTimer()->isActive());
