@@ -1,7 +1,6 @@
 #include "forms/uFrmComm.h"
 
 #include <QPalette>
-#include <QWebEngineView>
 
 #include "forms/msgbox.h"
 #include "forms/webviewers.h"
@@ -33,7 +32,7 @@ QEvent::Type TRunCallbackEvent::eventType() {
     return type;
 }
 
-TBrowseUrlEvent::TBrowseUrlEvent(QWebEngineView* browser, const QString& url)
+TBrowseUrlEvent::TBrowseUrlEvent(QObject* browser, const QString& url)
     : QEvent(eventType()), browser_(browser), url_(url) {}
 
 TBrowseUrlEvent::~TBrowseUrlEvent() = default;
@@ -41,10 +40,6 @@ TBrowseUrlEvent::~TBrowseUrlEvent() = default;
 QEvent::Type TBrowseUrlEvent::eventType() {
     static const QEvent::Type type = registeredType();
     return type;
-}
-
-QWebEngineView* TBrowseUrlEvent::browser() const {
-    return static_cast<QWebEngineView*>(browser_.data());
 }
 
 TCopyDataEvent::TCopyDataEvent(quint32 kind, QByteArray bytes)
@@ -96,6 +91,6 @@ void TCommForm::WMCopyData(TCopyDataEvent* request) {
 
 void TCommForm::WMBrowseUrl(TBrowseUrlEvent* request) {
     // The request's own copy of the address; a browser already gone is left out.
-    QWebEngineView* browser = request->browser();
+    QObject* browser = request->browser();
     if (browser) BrowseUrlIn(browser, request->url());
 }

@@ -11,8 +11,6 @@
 
 #include "forms/copydata.h"
 
-class QWebEngineView;
-
 // The 宋体 font at a pixel size. Linux rarely has 宋体 itself, so a Song-style CJK face
 // stands in for it.
 QFont SongFont(int pixelSize);
@@ -44,11 +42,13 @@ private:
 // request arrives is simply left out.
 class TBrowseUrlEvent : public QEvent {
 public:
-    TBrowseUrlEvent(QWebEngineView* browser, const QString& url);
+    // browser: a viewer's QWebEngineView, known here only as an object so that this layer needs
+    // nothing of the web engine, which is loaded with the first viewer.
+    TBrowseUrlEvent(QObject* browser, const QString& url);
     ~TBrowseUrlEvent() override;
     static QEvent::Type eventType();
 
-    QWebEngineView* browser() const;
+    QObject* browser() const { return browser_.data(); }
     const QString& url() const { return url_; }
 
 private:
