@@ -154,6 +154,25 @@ protected:
         EXPECT_EQ(form->findChild<QTabWidget*>("pgMain")->currentIndex(), 0);
     }
 
+    // Saves mail/bob, then types carol over bob and a new account shop/erin while another copy
+    // (kept open in `other`) changes the saved account to dave: the next save conflicts.
+    void typeOverAnAccountAnotherCopyChanges(dal::Connection& other) {
+        logIn(kAdmin, kAdminPwd);
+        grid().type(0, "acctname", "mail");
+        grid().type(0, "acctuser", "bob");
+        QCoreApplication::processEvents();
+        QTest::mouseClick(form->findChild<QToolButton*>("btnAcctInfo"), Qt::LeftButton);
+        ASSERT_EQ(stored("select acctuser from acctinfo"), QStringList{"bob"});
+        ASSERT_EQ(grid().shown(0, "acctuser"), "bob");
+
+        grid().type(0, "acctuser", "carol");
+        grid().type(1, "acctname", "shop");
+        grid().type(1, "acctuser", "erin");
+        other.open(files.DataFile, DatabaseKey());
+        ASSERT_EQ(
+            other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}), 1);
+    }
+
     static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     QTemporaryDir dir;
     AppPaths files;
@@ -283,21 +302,8 @@ TEST_F(LockTest, TheDesktopLockingItsSessionLocksTheProgram) {
 // lock; Yes locks and drops the unsaved changes.
 TEST_F(LockTest, AFailedSaveAsksAndNoKeepsTheProgramUnlockedWithEveryEdit) {
     start();
-    logIn(kAdmin, kAdminPwd);
-    grid().type(0, "acctname", "mail");
-    grid().type(0, "acctuser", "bob");
-    QCoreApplication::processEvents();
-    QTest::mouseClick(form->findChild<QToolButton*>("btnAcctInfo"), Qt::LeftButton);
-    ASSERT_EQ(stored("select acctuser from acctinfo"), QStringList{"bob"});
-    ASSERT_EQ(grid().shown(0, "acctuser"), "bob");
-
-    grid().type(0, "acctuser", "carol");
-    grid().type(1, "acctname", "shop");
-    grid().type(1, "acctuser", "erin");
     dal::Connection other;
-    other.open(files.DataFile, DatabaseKey());
-    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
-              1);
+    ASSERT_NO_FATAL_FAILURE(typeOverAnAccountAnotherCopyChanges(other));
 
     const auto expectStillOpenWithTheEdits = [&] {
         EXPECT_TRUE(form->IsLogin());
@@ -346,18 +352,8 @@ TEST_F(LockTest, AFailedSaveAsksAndNoKeepsTheProgramUnlockedWithEveryEdit) {
 // Kept edits are saved by the next lock once the save can succeed.
 TEST_F(LockTest, EditsKeptAfterAFailedLockAreSavedByTheNextOne) {
     start();
-    logIn(kAdmin, kAdminPwd);
-    grid().type(0, "acctname", "mail");
-    grid().type(0, "acctuser", "bob");
-    QCoreApplication::processEvents();
-    QTest::mouseClick(form->findChild<QToolButton*>("btnAcctInfo"), Qt::LeftButton);
-    grid().type(0, "acctuser", "carol");
-    grid().type(1, "acctname", "shop");
-    grid().type(1, "acctuser", "erin");
     dal::Connection other;
-    other.open(files.DataFile, DatabaseKey());
-    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
-              1);
+    ASSERT_NO_FATAL_FAILURE(typeOverAnAccountAnotherCopyChanges(other));
     // While the question waits, the idle time runs out too: one question, not a second over it.
     int asked = 0;
     const controls::PromptHandler recorder =
