@@ -46,6 +46,18 @@ bool runTarget(const TDelayProc& proc) {
     return false;
 }
 
+// A call's timing, the same for both kinds.
+std::unique_ptr<TDelayProc> newCall(int kind, const QString& param, double seconds, bool loop,
+                                    int times) {
+    auto call = std::make_unique<TDelayProc>();
+    call->CallKind = kind;
+    call->Param = param;
+    call->Loop = loop;
+    call->Times = times;
+    call->Delay = seconds;
+    return call;
+}
+
 bool schedule(std::unique_ptr<TDelayProc> proc) {
     if (!DelayProcManager) {
         reportRefusedTimer();
@@ -144,25 +156,15 @@ void FreeDelayManager() {
 bool DelayCallMethod(const QString& param, double seconds, bool loop, int times, QObject* target,
                      DelayTarget method) {
     if (!target || !method) return false;
-    auto proc = std::make_unique<TDelayProc>();
-    proc->CallKind = 1;
-    proc->Target = target;
-    proc->Method = std::move(method);
-    proc->Param = param;
-    proc->Loop = loop;
-    proc->Times = times;
-    proc->Delay = seconds;
-    return schedule(std::move(proc));
+    std::unique_ptr<TDelayProc> call = newCall(1, param, seconds, loop, times);
+    call->Target = target;
+    call->Method = std::move(method);
+    return schedule(std::move(call));
 }
 
 bool DelayCallProc(DelayTarget proc, const QString& param, double seconds, bool loop, int times) {
     if (!proc) return false;
-    auto record = std::make_unique<TDelayProc>();
-    record->CallKind = 2;
-    record->Proc = std::move(proc);
-    record->Param = param;
-    record->Loop = loop;
-    record->Times = times;
-    record->Delay = seconds;
-    return schedule(std::move(record));
+    std::unique_ptr<TDelayProc> call = newCall(2, param, seconds, loop, times);
+    call->Proc = std::move(proc);
+    return schedule(std::move(call));
 }
