@@ -39,8 +39,8 @@
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
+#include "support/programsuite.h"
 #include "support/prompts.h"
-#include "support/templatedatabase.h"
 
 namespace {
 
@@ -48,13 +48,7 @@ namespace {
 class Session {
 public:
     explicit Session(const testing_support::TemplateDatabase& templateDb) {
-        files.AppDir = dir.path() + "/";
-        files.CfgDir = files.AppDir + "softcfg/";
-        files.DataFile = files.AppDir + "data/data.db";
-        files.CfgFile = files.CfgDir + "cfg.ini";
-        QDir().mkpath(files.CfgDir);
-        QDir().mkpath(files.AppDir + "data");
-        templateDb.copyTo(files.DataFile);
+        EXPECT_TRUE(testing_support::installProgram(dir.path(), templateDb, &files));
         dm = std::make_unique<TDM>();
         DM = dm.get();
     }
@@ -111,20 +105,8 @@ private:
     std::unique_ptr<dal::Connection> other_;
 };
 
-class DesktopUse : public ::testing::Test {
+class DesktopUse : public testing_support::ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        CreateDelayManager();
-        CreatePubFunc();
-        templateDb = std::make_unique<testing_support::TemplateDatabase>();
-    }
-    static void TearDownTestSuite() {
-        templateDb.reset();
-        FreePubFunc();
-        FreeDelayManager();
-    }
-
-    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     testing_support::PromptRecorder prompts;
 };
 

@@ -37,8 +37,8 @@
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
 #include "support/privatebus.h"
+#include "support/programsuite.h"
 #include "support/prompts.h"
-#include "support/templatedatabase.h"
 
 namespace {
 
@@ -49,28 +49,11 @@ using pagetest::kAdminPwd;
 const QString kSecond = QStringLiteral("李四");
 const QString kSecondPwd = QStringLiteral("lisi-pw");
 
-class LockTest : public ::testing::Test {
+class LockTest : public testing_support::ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        CreateDelayManager();
-        CreatePubFunc();
-        templateDb = std::make_unique<testing_support::TemplateDatabase>();
-    }
-    static void TearDownTestSuite() {
-        templateDb.reset();
-        FreePubFunc();
-        FreeDelayManager();
-    }
-
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        files.AppDir = dir.path() + "/";
-        files.CfgDir = files.AppDir + "softcfg/";
-        files.DataFile = files.AppDir + "data/data.db";
-        files.CfgFile = files.CfgDir + "cfg.ini";
-        ASSERT_TRUE(QDir().mkpath(files.CfgDir));
-        ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
-        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
+        ASSERT_TRUE(testing_support::installProgram(dir.path(), *templateDb, &files));
         file.open(files.DataFile, DatabaseKey());
         // A second user, who may log in after a lock.
         secondId = NewGuidStr();
@@ -173,7 +156,6 @@ protected:
             other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}), 1);
     }
 
-    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     QTemporaryDir dir;
     AppPaths files;
     dal::Connection file;

@@ -42,36 +42,19 @@
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
+#include "support/programsuite.h"
 #include "support/prompts.h"
-#include "support/templatedatabase.h"
 
 namespace {
 
 const QString kMagenta = QStringLiteral("#ff00ff");
 const QString kBlack = QStringLiteral("#000000");
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing_support::ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        CreateDelayManager();
-        CreatePubFunc();
-        templateDb = std::make_unique<testing_support::TemplateDatabase>();
-    }
-    static void TearDownTestSuite() {
-        templateDb.reset();
-        FreePubFunc();
-        FreeDelayManager();
-    }
-
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        files.AppDir = dir.path() + "/";
-        files.CfgDir = files.AppDir + "softcfg/";
-        files.DataFile = files.AppDir + "data/data.db";
-        files.CfgFile = files.CfgDir + "cfg.ini";
-        ASSERT_TRUE(QDir().mkpath(files.CfgDir));
-        ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
-        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
+        ASSERT_TRUE(testing_support::installProgram(dir.path(), *templateDb, &files));
         dm = std::make_unique<TDM>();
         DM = dm.get();
     }
@@ -107,7 +90,6 @@ protected:
         return {captionColour("btnWelcome"), captionColour("btnAcctInfo"), captionColour("btnSet")};
     }
 
-    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     QTemporaryDir dir;
     AppPaths files;
     std::unique_ptr<TDM> dm;

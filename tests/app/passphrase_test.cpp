@@ -32,8 +32,8 @@
 #include "forms/uPassphrase.h"
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
+#include "support/programsuite.h"
 #include "support/prompts.h"
-#include "support/templatedatabase.h"
 
 namespace {
 
@@ -96,27 +96,11 @@ private:
     QTimer timer_;
 };
 
-class PassphraseTest : public ::testing::Test {
+class PassphraseTest : public testing_support::ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        CreateDelayManager();
-        CreatePubFunc();
-        templateDb = std::make_unique<testing_support::TemplateDatabase>();
-    }
-    static void TearDownTestSuite() {
-        templateDb.reset();
-        FreePubFunc();
-        FreeDelayManager();
-    }
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        files.AppDir = dir.path() + "/";
-        files.CfgDir = files.AppDir + "softcfg/";
-        files.DataFile = files.AppDir + "data/data.db";
-        files.CfgFile = files.CfgDir + "cfg.ini";
-        ASSERT_TRUE(QDir().mkpath(files.CfgDir));
-        ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
-        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
+        ASSERT_TRUE(testing_support::installProgram(dir.path(), *templateDb, &files));
     }
     void TearDown() override { stop(); }
 
@@ -182,7 +166,6 @@ protected:
         d.CloseDatabase();
     }
 
-    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     QTemporaryDir dir;
     AppPaths files;
     std::unique_ptr<TDM> dm;

@@ -23,8 +23,8 @@
 #include "data/uDataModule.h"
 #include "forms/pubfunc.h"
 #include "forms/uLogin.h"
+#include "support/programsuite.h"
 #include "support/prompts.h"
-#include "support/templatedatabase.h"
 
 namespace {
 
@@ -51,20 +51,8 @@ struct BadCfg {
     std::function<QByteArray()> bytes;
 };
 
-class BadSettingsTest : public ::testing::Test {
+class BadSettingsTest : public testing_support::ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        CreateDelayManager();
-        CreatePubFunc();
-        templateDb = std::make_unique<testing_support::TemplateDatabase>();
-    }
-    static void TearDownTestSuite() {
-        templateDb.reset();
-        FreePubFunc();
-        FreeDelayManager();
-    }
-
-    static inline std::unique_ptr<testing_support::TemplateDatabase> templateDb;
     testing_support::PromptRecorder prompts;
 };
 
@@ -135,13 +123,7 @@ TEST_F(BadSettingsTest, TheWindowStaysReachableAndTheNextFileIsSound) {
         SCOPED_TRACE(bad.name);
         QTemporaryDir dir;
         AppPaths files;
-        files.AppDir = dir.path() + "/";
-        files.CfgDir = files.AppDir + "softcfg/";
-        files.DataFile = files.AppDir + "data/data.db";
-        files.CfgFile = files.CfgDir + "cfg.ini";
-        ASSERT_TRUE(QDir().mkpath(files.CfgDir));
-        ASSERT_TRUE(QDir().mkpath(files.AppDir + "data"));
-        ASSERT_TRUE(templateDb->copyTo(files.DataFile));
+        ASSERT_TRUE(testing_support::installProgram(dir.path(), *templateDb, &files));
         {
             QFile cfg(files.CfgFile);
             ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
