@@ -81,6 +81,26 @@ protected:
         return form->findChild<T*>(name);
     }
     QToolButton* button(const char* name) const { return child<QToolButton>(name); }
+    // Logs in, saves mail/bob, then types carol over bob while another running copy (kept open
+    // in `other`) changes the same account: the next save conflicts.
+    void typeOverAnAccountAnotherCopyChanges(dal::Connection& other) {
+        startAndLogIn();
+        // The user clicks into the window (the welcome notice may have taken the activation).
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        pagetest::GridDriver grid(form->acctPage()->grid());
+        grid.type(0, "acctname", "mail");
+        grid.type(0, "acctuser", "bob");
+        QCoreApplication::processEvents();  // the editor commits from the event loop
+        button("btnAcctInfo")->click();
+        ASSERT_EQ(grid.shown(0, "acctuser"), "bob");
+
+        grid.type(0, "acctuser", "carol");
+        QCoreApplication::processEvents();
+        other.open(files.DataFile, DatabaseKey());
+        ASSERT_EQ(
+            other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}), 1);
+    }
     TLoginForm* login() const { return form->findChild<TLoginForm*>(); }
     int page() const { return child<QTabWidget>("pgMain")->currentIndex(); }
     QString captionColour(const char* name) const {
@@ -443,24 +463,9 @@ TEST_F(MainWindowTest, AnUnusableDatabaseIsReportedTheProgramEndsAndTheFileIsLef
 }
 
 TEST_F(MainWindowTest, AFailedSaveOnCloseKeepsTheWindowOpenAndTheTypedChanges) {
-    startAndLogIn();
-    // The user clicks into the window (the welcome notice may have taken the activation).
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    pagetest::GridDriver grid(form->acctPage()->grid());
-    grid.type(0, "acctname", "mail");
-    grid.type(0, "acctuser", "bob");
-    QCoreApplication::processEvents();  // the editor commits from the event loop
-    button("btnAcctInfo")->click();
-    ASSERT_EQ(grid.shown(0, "acctuser"), "bob");
-
-    grid.type(0, "acctuser", "carol");
-    QCoreApplication::processEvents();
-    // Meanwhile another running copy changes the same account.
     dal::Connection other;
-    other.open(files.DataFile, DatabaseKey());
-    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
-              1);
+    ASSERT_NO_FATAL_FAILURE(typeOverAnAccountAnotherCopyChanges(other));
+    pagetest::GridDriver grid(form->acctPage()->grid());
 
     // The reason, and whether to close anyway: No, the default, keeps the window open.
     prompts.queueAnswer(QMessageBox::No);
@@ -488,20 +493,9 @@ TEST_F(MainWindowTest, AFailedSaveOnCloseKeepsTheWindowOpenAndTheTypedChanges) {
 }
 
 TEST_F(MainWindowTest, AfterAFailedSaveTheUserMayCloseAnywayWithoutSaving) {
-    startAndLogIn();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    pagetest::GridDriver grid(form->acctPage()->grid());
-    grid.type(0, "acctname", "mail");
-    grid.type(0, "acctuser", "bob");
-    QCoreApplication::processEvents();
-    button("btnAcctInfo")->click();
-    grid.type(0, "acctuser", "carol");
-    QCoreApplication::processEvents();
     dal::Connection other;
-    other.open(files.DataFile, DatabaseKey());
-    ASSERT_EQ(other.execute("update acctinfo set acctuser=? where acctname=?", {"dave", "mail"}),
-              1);
+    ASSERT_NO_FATAL_FAILURE(typeOverAnAccountAnotherCopyChanges(other));
+    pagetest::GridDriver grid(form->acctPage()->grid());
 
     // A signal keeps the rule of a failed save: the window stays, with what was typed.
     EXPECT_FALSE(form->CloseOnSignal());
