@@ -19,6 +19,7 @@
 #include "data/dbkey.h"
 #include "ini/inifile.h"
 #include "relfixture.h"
+#include "support/otheruser.h"
 
 namespace {
 
@@ -40,20 +41,7 @@ private:
     mode_t previous_;
 };
 
-// Runs body in a child process that has dropped to the unprivileged user "nobody" (root ignores
-// file modes). Returns the child's exit status, 90+ when it could not run.
-int runAsNobody(const std::function<int()>& body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const gid_t nogroup = 65534;
-        const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(90);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return 98;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
+using testing_support::runAsNobody;
 
 TEST(DataFiles, AFileThatCannotBeWrittenIsRefusedAtOpenAndLeftAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";

@@ -25,6 +25,7 @@
 
 #include "forms/requestserver.h"
 #include "forms/uBase.h"
+#include "support/otheruser.h"
 #include "support/prompts.h"
 
 namespace {
@@ -69,27 +70,6 @@ protected:
     std::vector<std::unique_ptr<QLocalSocket>> sockets;
 };
 
-// Runs `body` in a child process under another user id and returns its exit code. Only system
-// calls happen in the child, so forking from the threaded test process is safe.
-template <typename Body>
-int runAsOtherUser(Body body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const gid_t nogroup = 65534;
-        const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(90);
-        _exit(body());
-    }
-    int status = 0;
-    // Keep the server's event loop running while the child talks to it.
-    if (!QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 20000)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return 98;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
-
 // 0: connected and sent the request; 1: connect refused for lack of permission; 2: other error.
 int connectAndSend(const QByteArray& path, const QByteArray& request) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -110,13 +90,13 @@ TEST_F(SocketHardening, AnotherUserCannotConnectNorBeHeard) {
     const QByteArray path = QFile::encodeName(server.fullServerName());
     const QByteArray request = EncodeCopyDataRequest(2, QStringLiteral("来自别的用户"));
 
-    EXPECT_EQ(runAsOtherUser([&] { return connectAndSend(path, request); }), 1)
+    EXPECT_EQ(testing_support::runAsNobody([&] { return connectAndSend(path, request); }), 1)
         << "the socket is out of reach of other users";
 
     // Even if the socket were opened up to everyone, the server asks who is calling.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     ASSERT_EQ(chmod(path.constData(), 0777), 0);
-    ASSERT_EQ(runAsOtherUser([&] { return connectAndSend(path, request); }), 0);
+    ASSERT_EQ(testing_support::runAsNobody([&] { return connectAndSend(path, request); }), 0);
     ASSERT_TRUE(waitForFinished(1));
     EXPECT_FALSE(finished.first().at(0).toBool());
     EXPECT_EQ(prompts.count(), 0);
