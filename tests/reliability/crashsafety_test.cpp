@@ -72,33 +72,13 @@ int whichState(const QString& path, const QStringList& before, const QStringList
     return -1;
 }
 
-class CrashSafetyTest : public ::testing::Test {
+class CrashSafetyTest : public reltest::PristineFileTest<kStoredAccounts> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
-        path = dir.filePath(QStringLiteral("data/data.db"));
-        pristine = dir.filePath(QStringLiteral("pristine.db"));
-        reltest::createDataFile(pristine, kStoredAccounts);
-        before = dumpFile(pristine);
-    }
-
-    void restore() {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-        ASSERT_TRUE(QFile::copy(pristine, path));
-    }
-
     std::unique_ptr<ChildProgram> startSaver() {
         return std::make_unique<ChildProgram>(
             QStringLiteral("CrashChild.SaveBatch"),
             testing_support::environmentWith({QString::fromLatin1(kChildEnv) + '=' + path}));
     }
-
-    QTemporaryDir dir;
-    QString path;
-    QString pristine;
-    QStringList before;
 };
 
 TEST_F(CrashSafetyTest, KilledAtAnyMomentOfABatchSaveLeavesTheStateBeforeOrAfterIt) {

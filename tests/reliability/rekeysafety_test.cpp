@@ -40,22 +40,12 @@ int openWith(const QString& path, const QByteArray& oldKey, const QByteArray& ne
     return -1;
 }
 
-class RekeySafetyTest : public ::testing::Test {
+class RekeySafetyTest : public reltest::PristineFileTest<kStoredAccounts> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
-        path = dir.filePath(QStringLiteral("data/data.db"));
-        pristine = dir.filePath(QStringLiteral("pristine.db"));
-        reltest::createDataFile(pristine, kStoredAccounts);
-        before = reltest::dumpFile(pristine);
+        PristineFileTest::SetUp();
         newKey =
             filekey::PassphraseKey(QStringLiteral("新的口令 correct horse"), filekey::NewSalt());
-    }
-    void restore() {
-        for (const QString& name : QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(dir.filePath("data/" + name));
-        ASSERT_TRUE(QFile::copy(pristine, path));
     }
     std::unique_ptr<ChildProgram> startRekeyer() {
         return std::make_unique<ChildProgram>(
@@ -70,10 +60,6 @@ protected:
         return names;
     }
 
-    QTemporaryDir dir;
-    QString path;
-    QString pristine;
-    QStringList before;
     QByteArray newKey;
 };
 

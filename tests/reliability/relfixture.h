@@ -7,9 +7,11 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "dal/connection.h"
 #include "data/dbkey.h"
@@ -105,6 +107,33 @@ struct FileSnapshot {
     bool operator==(const FileSnapshot& o) const {
         return exists == o.exists && sha == o.sha && size == o.size && modified == o.modified;
     }
+};
+
+// A suite that interrupts work on data/data.db again and again: each trial starts from the same
+// pristine file of `Accounts` accounts, made once per test, whose content is `before`.
+template <int Accounts>
+class PristineFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+        path = dir.filePath(QStringLiteral("data/data.db"));
+        pristine = dir.filePath(QStringLiteral("pristine.db"));
+        createDataFile(pristine, Accounts);
+        before = dumpFile(pristine);
+    }
+    // Puts the pristine file back, with nothing an interrupted trial left beside it.
+    void restore() {
+        const QDir data(dir.filePath(QStringLiteral("data")));
+        for (const QString& name : data.entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(data.filePath(name));
+        ASSERT_TRUE(QFile::copy(pristine, path));
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QString pristine;
+    QStringList before;
 };
 
 }  // namespace reltest
