@@ -27,6 +27,7 @@
 
 #include "forms/uBase.h"
 #include "support/prompts.h"
+#include "support/requestserverfixture.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ public:
 ::testing::Environment* const secondProcess =
     ::testing::AddGlobalTestEnvironment(new SecondProcess);
 
-QByteArray header(quint32 kind, quint32 count) {
-    QByteArray bytes(8, '\0');
-    qToLittleEndian<quint32>(kind, bytes.data());
-    qToLittleEndian<quint32>(count, bytes.data() + 4);
-    return bytes;
-}
+using testing_support::requestHeader;
 
 TEST(CopyDataWire, DecodesOnlyWholeRequests) {
     struct Case {
@@ -62,26 +58,27 @@ TEST(CopyDataWire, DecodesOnlyWholeRequests) {
         QString text;
     };
     const Case cases[] = {
-        {"warning", header(2, 4) + QByteArray("abc\0", 4), true, 2, QStringLiteral("abc")},
-        {"chinese", header(1, 7) + QByteArray("\xe6\x8f\x90\xe7\xa4\xba\0", 7), true, 1,
+        {"warning", requestHeader(2, 4) + QByteArray("abc\0", 4), true, 2, QStringLiteral("abc")},
+        {"chinese", requestHeader(1, 7) + QByteArray("\xe6\x8f\x90\xe7\xa4\xba\0", 7), true, 1,
          QStringLiteral("提示")},
-        {"no terminator", header(1, 3) + "abc", true, 1, QStringLiteral("abc")},
-        {"zero inside", header(1, 6) + QByteArray("ab\0cd\0", 6), true, 1, QStringLiteral("ab")},
-        {"empty text", header(2, 1) + QByteArray(1, '\0'), true, 2, QString()},
-        {"no bytes", header(2, 0), true, 2, QString()},
-        {"other kind", header(7, 2) + QByteArray("x\0", 2), true, 7, QStringLiteral("x")},
-        {"largest", header(1, kMaxCopyDataBytes) + QByteArray(kMaxCopyDataBytes, 'a'), true, 1,
-         QString(kMaxCopyDataBytes, QLatin1Char('a'))},
+        {"no terminator", requestHeader(1, 3) + "abc", true, 1, QStringLiteral("abc")},
+        {"zero inside", requestHeader(1, 6) + QByteArray("ab\0cd\0", 6), true, 1,
+         QStringLiteral("ab")},
+        {"empty text", requestHeader(2, 1) + QByteArray(1, '\0'), true, 2, QString()},
+        {"no bytes", requestHeader(2, 0), true, 2, QString()},
+        {"other kind", requestHeader(7, 2) + QByteArray("x\0", 2), true, 7, QStringLiteral("x")},
+        {"largest", requestHeader(1, kMaxCopyDataBytes) + QByteArray(kMaxCopyDataBytes, 'a'), true,
+         1, QString(kMaxCopyDataBytes, QLatin1Char('a'))},
         {"nothing", QByteArray(), false, 0, {}},
-        {"short header", header(1, 1).left(7), false, 0, {}},
-        {"truncated", header(1, 4) + "ab", false, 0, {}},
-        {"extra bytes", header(1, 2) + QByteArray("a\0b", 3), false, 0, {}},
+        {"short header", requestHeader(1, 1).left(7), false, 0, {}},
+        {"truncated", requestHeader(1, 4) + "ab", false, 0, {}},
+        {"extra bytes", requestHeader(1, 2) + QByteArray("a\0b", 3), false, 0, {}},
         {"over the cap",
-         header(1, kMaxCopyDataBytes + 1) + QByteArray(kMaxCopyDataBytes + 1, 'a'),
+         requestHeader(1, kMaxCopyDataBytes + 1) + QByteArray(kMaxCopyDataBytes + 1, 'a'),
          false,
          0,
          {}},
-        {"huge count", header(1, 0xffffffffu) + "abc", false, 0, {}},
+        {"huge count", requestHeader(1, 0xffffffffu) + "abc", false, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,8 +100,8 @@ TEST(CopyDataWire, EncodesTextWithItsTerminator) {
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->text, text.section(QChar(0), 0, 0));
     }
-    EXPECT_EQ(CopyDataRequestLength(header(1, 5)), std::optional<qsizetype>(13));
-    EXPECT_EQ(CopyDataRequestLength(header(1, kMaxCopyDataBytes + 1)), std::nullopt);
+    EXPECT_EQ(CopyDataRequestLength(requestHeader(1, 5)), std::optional<qsizetype>(13));
+    EXPECT_EQ(CopyDataRequestLength(requestHeader(1, kMaxCopyDataBytes + 1)), std::nullopt);
 }
 
 TEST(CopyDataWire, DefaultNameIsTheUsersOwn) {
@@ -119,42 +116,15 @@ TEST(CopyDataWire, DefaultNameIsTheUsersOwn) {
               QFile::Permissions());
 }
 
-class RequestServer : public ::testing::Test {
+class RequestServer : public testing_support::RequestServerFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        name = folder.filePath(QStringLiteral("requests"));
-        server.setReadTimeout(300);
-        ASSERT_TRUE(server.listen(name));
-    }
-
-    // Waits until the server has finished with as many connections in all.
-    bool waitForFinished(int connections) {
-        return QTest::qWaitFor([&] { return finished.count() >= connections; }, 20000);
-    }
-
     // A sender writing raw bytes, optionally closing afterwards.
     void sendRaw(const QByteArray& bytes, bool close) {
-        auto socket = std::make_unique<QLocalSocket>();
-        socket->connectToServer(name);
-        ASSERT_TRUE(socket->waitForConnected(3000));
-        if (!bytes.isEmpty()) {
-            socket->write(bytes);
-            ASSERT_TRUE(socket->waitForBytesWritten(3000));
-        }
-        if (close)
-            socket->disconnectFromServer();
-        else
-            openSockets.push_back(std::move(socket));
+        QLocalSocket* socket = connectAndWrite(bytes);
+        ASSERT_NE(socket, nullptr);
+        if (!bytes.isEmpty()) ASSERT_TRUE(socket->waitForBytesWritten(3000));
+        if (close) socket->disconnectFromServer();
     }
-
-    testing_support::PromptRecorder prompts;
-    QTemporaryDir folder;
-    QString name;
-    TBaseForm target;
-    TRequestServer server{&target};
-    QSignalSpy finished{&server, &TRequestServer::requestFinished};
-    std::vector<std::unique_ptr<QLocalSocket>> openSockets;
 };
 
 TEST_F(RequestServer, ShowsKindsOneAndTwoOnly) {
@@ -178,11 +148,11 @@ TEST_F(RequestServer, RefusesBadSendersWithoutABoxAndKeepsServing) {
     };
     const Case cases[] = {
         {"closed at once", {}, true},
-        {"half a header", header(2, 4).left(5), true},
-        {"truncated", header(2, 10) + "abc", true},
-        {"stalled", header(2, 10) + "abc", false},
+        {"half a header", requestHeader(2, 4).left(5), true},
+        {"truncated", requestHeader(2, 10) + "abc", true},
+        {"stalled", requestHeader(2, 10) + "abc", false},
         {"silent", {}, false},
-        {"over the cap, still sending", header(2, kMaxCopyDataBytes + 1) + "abc", false},
+        {"over the cap, still sending", requestHeader(2, kMaxCopyDataBytes + 1) + "abc", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,13 +162,13 @@ TEST_F(RequestServer, RefusesBadSendersWithoutABoxAndKeepsServing) {
         EXPECT_FALSE(finished.last().at(0).toBool());
         EXPECT_EQ(prompts.count(), 0);
     }
-    for (const auto& socket : openSockets) {
+    for (const auto& socket : sockets) {
         EXPECT_TRUE(socket->state() == QLocalSocket::UnconnectedState ||
                     socket->waitForDisconnected(3000))
             << "the server drops the connection";
     }
 
-    sendRaw(header(2, 3) + "end", true);  // no terminator: read no further than the count
+    sendRaw(requestHeader(2, 3) + "end", true);  // no terminator: read no further than the count
     ASSERT_TRUE(waitForFinished(finished.count() + 1));
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.shown().first().text, QStringLiteral("end"));

@@ -27,47 +27,17 @@
 #include "forms/uBase.h"
 #include "support/otheruser.h"
 #include "support/prompts.h"
+#include "support/requestserverfixture.h"
 
 namespace {
 
-QByteArray header(quint32 kind, quint32 count) {
-    QByteArray bytes(kCopyDataHeaderBytes, '\0');
-    qToLittleEndian<quint32>(kind, bytes.data());
-    qToLittleEndian<quint32>(count, bytes.data() + 4);
-    return bytes;
-}
+using testing_support::requestHeader;
 
-class SocketHardening : public ::testing::Test {
+// Large requests are written by the event loop while the test waits, so the server in the same
+// thread reads them as they come.
+class SocketHardening : public testing_support::RequestServerFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        name = folder.filePath(QStringLiteral("requests"));
-        server.setReadTimeout(500);
-        ASSERT_TRUE(server.listen(name));
-    }
-
-    bool waitForFinished(int connections) {
-        return QTest::qWaitFor([&] { return finished.count() >= connections; }, 20000);
-    }
-
-    // Opens a connection and queues bytes on it; the event loop writes them while the test
-    // waits, so the server in the same thread can read large requests as they come.
-    QLocalSocket* connectAndWrite(const QByteArray& bytes) {
-        auto socket = std::make_unique<QLocalSocket>();
-        socket->connectToServer(name);
-        if (!socket->waitForConnected(3000)) return nullptr;
-        if (!bytes.isEmpty()) socket->write(bytes);
-        sockets.push_back(std::move(socket));
-        return sockets.back().get();
-    }
-
-    testing_support::PromptRecorder prompts;
-    QTemporaryDir folder;
-    QString name;
-    TBaseForm target;
-    TRequestServer server{&target};
-    QSignalSpy finished{&server, &TRequestServer::requestFinished};
-    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    SocketHardening() : RequestServerFixture(500) {}
 };
 
 // 0: connected and sent the request; 1: connect refused for lack of permission; 2: other error.
@@ -116,10 +86,10 @@ TEST_F(SocketHardening, SizeCapHoldsForRequestsSentInFull) {
         bool shown;
     };
     const Case cases[] = {
-        {"largest request", header(2, kMaxCopyDataBytes) + atCap + '\0', true},
-        {"one byte over", header(2, kMaxCopyDataBytes + 1) + atCap + "bb" + '\0', false},
-        {"far over", header(2, 4 * kMaxCopyDataBytes) + QByteArray(4 * kMaxCopyDataBytes, 'c'),
-         false},
+        {"largest request", requestHeader(2, kMaxCopyDataBytes) + atCap + '\0', true},
+        {"one byte over", requestHeader(2, kMaxCopyDataBytes + 1) + atCap + "bb" + '\0', false},
+        {"far over",
+         requestHeader(2, 4 * kMaxCopyDataBytes) + QByteArray(4 * kMaxCopyDataBytes, 'c'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +139,7 @@ TEST_F(SocketHardening, MangledRequestsShowNothingButWholeOnes) {
         QByteArray body(random.bounded(40), '\0');
         for (char& byte : body) byte = char(random.bounded(256));
         const qint64 count = qMax<qint64>(0, body.size() + random.bounded(-2, 3));
-        QByteArray bytes = header(kind, quint32(count)) + body;
+        QByteArray bytes = requestHeader(kind, quint32(count)) + body;
         if (random.bounded(4) == 0) bytes.truncate(random.bounded(int(bytes.size()) + 1));
 
         // The server reads as many bytes as the header announces and ignores what follows.
