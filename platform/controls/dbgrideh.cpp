@@ -1,7 +1,6 @@
 #include "controls/dbgrideh.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,7 +14,6 @@
 
 #include "controls/focusexit.h"
 #include "controls/griddelegate.h"
-#include "controls/gridfinddialog.h"
 #include "controls/indicatorheader.h"
 #include "controls/modalprompt.h"
 #include "dal/dberror.h"
@@ -47,15 +45,9 @@ private:
     int& value_;
 };
 
-QStringList splitClipboardRows(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList rows = text.split(QChar('\n'));
-    if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();
-    return rows;
-}
 }  // namespace
 
-DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent), findKey_(QKeySequence::Find) {
+DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent) {
     indicator_ = new IndicatorHeader(this);
     setVerticalHeader(indicator_);
     delegate_ = new GridDelegate(this);
@@ -593,22 +585,7 @@ void DBGridEh::keyPressEvent(QKeyEvent* event) {
         deleteSelectedRows();
         return;
     }
-    if (!findKey_.isEmpty() && QKeySequence(event->keyCombination()) == findKey_) {
-        showFindDialog();
-        return;
-    }
-    if (event->matches(QKeySequence::Copy)) {
-        copySelection();
-        return;
-    }
-    if (event->matches(QKeySequence::Cut)) {
-        cutSelection();
-        return;
-    }
-    if (event->matches(QKeySequence::Paste)) {
-        pasteClipboard();
-        return;
-    }
+    if (finder_.handleKey(event) || clipboard_.handleKey(event)) return;
     dal::Query* q = query();
     if (event->key() == Qt::Key_Escape && q && q->isEditing()) {
         q->cancel();
@@ -836,33 +813,7 @@ void DBGridEh::showRow(int row) {
     scrollTo(model_->index(row, column));
 }
 
-// ---- finding ----
-
-bool DBGridEh::findText(const QString& text, bool forward, Qt::CaseSensitivity cs) {
-    if (!model_ || text.isEmpty()) return false;
-    const QVector<int> columns = visibleModelColumns();
-    const int rows = model_->rowCount();
-    const int perRow = columns.size();
-    const qint64 cells = qint64(rows) * perRow;
-    if (cells == 0) return false;
-    qint64 start = -1;
-    const QModelIndex current = currentIndex();
-    if (current.isValid()) {
-        const int position = columns.indexOf(current.column());
-        start = qint64(current.row()) * perRow + qMax(position, 0);
-    }
-    for (qint64 step = 1; step <= cells; ++step) {
-        qint64 cell = forward ? start + step : start - step;
-        cell = ((cell % cells) + cells) % cells;
-        const QModelIndex index = model_->index(int(cell / perRow), columns[int(cell % perRow)]);
-        if (index.data(Qt::DisplayRole).toString().contains(text, cs)) {
-            setCurrentIndex(index);
-            scrollTo(index);
-            return true;
-        }
-    }
-    return false;
-}
+// ---- highlight ----
 
 void DBGridEh::setHighlight(const QStringList& words, const QStringList& fieldNames) {
     if (words == highlightWords_ && fieldNames == highlightFields_) return;
@@ -873,100 +824,6 @@ void DBGridEh::setHighlight(const QStringList& words, const QStringList& fieldNa
 
 bool DBGridEh::highlightsField(const QString& fieldName) const {
     return !highlightWords_.isEmpty() && highlightFields_.contains(fieldName, Qt::CaseInsensitive);
-}
-
-void DBGridEh::showFindDialog() {
-    if (!findDialog_) findDialog_ = new GridFindDialog(this);
-    findDialog_->show();
-    findDialog_->raise();
-    findDialog_->activateWindow();
-}
-
-// ---- clipboard ----
-
-void DBGridEh::copySelection() {
-    if (!model_) return;
-    QItemSelection selection = selectionModel()->selection();
-    if (selection.isEmpty() && currentIndex().isValid())
-        selection.select(currentIndex(), currentIndex());
-    if (selection.isEmpty()) return;
-    const QModelIndexList cells = selection.indexes();
-    if (copyCell && cells.size() == 1 && copyCell(cells.first())) return;
-    QSet<int> rowSet;
-    QSet<int> columnSet;
-    for (const QItemSelectionRange& range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row) rowSet.insert(row);
-        for (int column = range.left(); column <= range.right(); ++column) columnSet.insert(column);
-    }
-    QVector<int> rows(rowSet.begin(), rowSet.end());
-    std::sort(rows.begin(), rows.end());
-    QVector<int> columns;
-    for (int mc : visibleModelColumns())
-        if (columnSet.contains(mc)) columns.append(mc);
-    QString text;
-    for (int row : rows) {
-        QStringList cells;
-        for (int column : columns) {
-            const QModelIndex index = model_->index(row, column);
-            // The shown text only, and nothing for a hidden value: its mask is no text that
-            // could be pasted back.
-            const bool copied =
-                selection.contains(index) && !index.data(dal::QueryModel::MaskedRole).toBool();
-            cells.append(copied ? index.data(Qt::DisplayRole).toString() : QString());
-        }
-        text += cells.join(QChar('\t'));
-        text += QChar('\n');
-    }
-    QApplication::clipboard()->setText(text);
-}
-
-bool DBGridEh::writeCell(const QModelIndex& index, const QString& text) {
-    if (!(model_->flags(index) & Qt::ItemIsEditable)) return true;
-    if (index.data(Qt::EditRole).toString() == text) return true;
-    if (currentIndex().row() != index.row()) {
-        setCurrentIndex(index);
-        if (query()->currentRow() != index.row()) return false;
-    }
-    return model_->setData(index, text, Qt::EditRole);
-}
-
-void DBGridEh::cutSelection() {
-    if (!model_) return;
-    QModelIndexList cells = selectedIndexes();
-    if (cells.isEmpty() && currentIndex().isValid()) cells.append(currentIndex());
-    for (const QModelIndex& index : cells) {
-        // Cutting would clear a value that was never on the clipboard.
-        if (index.data(dal::QueryModel::MaskedRole).toBool()) {
-            showError(QStringLiteral("密码已隐藏，不能剪切！"));
-            return;
-        }
-    }
-    copySelection();
-    std::sort(cells.begin(), cells.end());
-    const QModelIndex keep = currentIndex();
-    for (const QModelIndex& index : cells)
-        if (!writeCell(index, QString())) break;
-    if (keep.isValid()) setCurrentIndex(keep);
-}
-
-void DBGridEh::pasteClipboard() {
-    const QModelIndex start = currentIndex();
-    if (!model_ || !start.isValid()) return;
-    const QVector<int> columns = visibleModelColumns();
-    const int firstPosition = columns.indexOf(start.column());
-    if (firstPosition < 0) return;
-    const QStringList lines = splitClipboardRows(QApplication::clipboard()->text());
-    for (int i = 0; i < lines.size(); ++i) {
-        const int row = start.row() + i;
-        if (row >= model_->rowCount()) break;
-        const QStringList cells = lines[i].split(QChar('\t'));
-        for (int j = 0; j < cells.size() && firstPosition + j < columns.size(); ++j) {
-            const int column = columns[firstPosition + j];
-            // A mask is no value: the cell keeps what it holds.
-            if (model_->isMaskText(column, cells[j])) continue;
-            if (!writeCell(model_->index(row, column), cells[j])) return;
-        }
-    }
 }
 
 }  // namespace controls

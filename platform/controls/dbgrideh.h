@@ -10,20 +10,22 @@
 #include <optional>
 
 #include "controls/columnlayout.h"
+#include "controls/gridclipboard.h"
+#include "controls/gridfinder.h"
+#include "dal/querymodel.h"
 
 class QMenu;
-#include "dal/querymodel.h"
 
 namespace controls {
 
 class GridDelegate;
-class GridFindDialog;
 class IndicatorHeader;
 
 // The data-bound grid: a table view over a query's model adapter that shows only its configured
 // columns, numbers and marks rows in an indicator column, stripes even rows, edits in place and
 // keeps the query's current row and its own in step. Its column order and widths are kept here,
-// not only in the header, so they survive the query being closed and reopened.
+// not only in the header, so they survive the query being closed and reopened. The clipboard
+// keys (GridClipboard) and find (GridFinder) are classes of their own that the grid owns.
 class DBGridEh : public QTableView, public ColumnLayout {
     Q_OBJECT
 public:
@@ -94,22 +96,26 @@ public:
     // Rows the delete shortcut would remove: those with a selected cell, else the current one.
     QVector<int> rowsToDelete() const;
 
-    // Moves to the next (or previous) cell whose shown text contains text, wrapping around.
-    bool findText(const QString& text, bool forward, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
-    void showFindDialog();
-    // The key that opens the find dialog (Ctrl+F unless a page gives that key another use).
-    void setFindKey(const QKeySequence& key) { findKey_ = key; }
-    QKeySequence findKey() const { return findKey_; }
-
     // Marks every occurrence of the words (ignoring case) in the cells of the given fields.
     void setHighlight(const QStringList& words, const QStringList& fieldNames);
     QStringList highlightWords() const { return highlightWords_; }
     bool highlightsField(const QString& fieldName) const;
-    GridFindDialog* findDialog() const { return findDialog_; }
 
-    void copySelection();
-    void cutSelection();
-    void pasteClipboard();
+    // ---- find: forwarded to GridFinder ----
+    // Moves to the next (or previous) cell whose shown text contains text, wrapping around.
+    bool findText(const QString& text, bool forward, Qt::CaseSensitivity cs = Qt::CaseInsensitive) {
+        return finder_.findText(text, forward, cs);
+    }
+    void showFindDialog() { finder_.showDialog(); }
+    GridFindDialog* findDialog() const { return finder_.dialog(); }
+    // The key that opens the find dialog (Ctrl+F unless a page gives that key another use).
+    void setFindKey(const QKeySequence& key) { finder_.setKey(key); }
+    QKeySequence findKey() const { return finder_.key(); }
+
+    // ---- clipboard: forwarded to GridClipboard ----
+    void copySelection() { clipboard_.copy(); }
+    void cutSelection() { clipboard_.cut(); }
+    void pasteClipboard() { clipboard_.paste(); }
     // Consulted when the copy key copies a single cell: true when the hook copied the cell
     // itself (a masked value, say), false to copy the cell's shown text as usual.
     std::function<bool(const QModelIndex& cell)> copyCell;
@@ -129,6 +135,7 @@ public:
 
     int modelColumnOf(const QString& fieldName) const;  // -1 when absent
     QString fieldOfModelColumn(int modelColumn) const;
+    QVector<int> visibleModelColumns() const;  // model columns of the shown ones, display order
 
 signals:
     // Every mouse press on the grid (cells, titles, indicator), position in grid coordinates.
@@ -184,8 +191,6 @@ private:
     void emitMouse(QMouseEvent* event, const QPoint& gridPos, bool doubleClick);
     bool handleEditButtonPress(QMouseEvent* event);
     bool openCurrentCell(QKeyEvent* event);
-    bool writeCell(const QModelIndex& index, const QString& text);
-    QVector<int> visibleModelColumns() const;  // display order
     void updateRowMetrics();
     // Widens the stretch column over the room the other columns leave free.
     void fitStretchColumn();
@@ -197,7 +202,6 @@ private:
     QVector<int> pinOrder_;  // columns in the order they were pinned
     GridDelegate* delegate_ = nullptr;
     IndicatorHeader* indicator_ = nullptr;
-    GridFindDialog* findDialog_ = nullptr;
     bool syncing_ = false;
     bool followingQuery_ = false;
     bool removingRows_ = false;
@@ -206,11 +210,12 @@ private:
     bool committingEditor_ = false;
     int batchDepth_ = 0;
     QMetaObject::Connection focusConnection_;
-    QKeySequence findKey_;
     QStringList highlightWords_;
     QStringList highlightFields_;
     QMenu* contextMenu_ = nullptr;
     QString stretchField_;
+    GridFinder finder_{*this};
+    GridClipboard clipboard_{*this};
 };
 
 }  // namespace controls

@@ -476,6 +476,73 @@ TEST_F(GridTest, CopyUsesTheShownTextAndPasteFillsCellsFromTheCurrentOne) {
     EXPECT_EQ(shown(4, "acctname"), QString());
 }
 
+TEST_F(GridTest, PastedTextIsSplitIntoRowsAtLineEndsAndIntoCellsAtTabs) {
+    struct Cell {
+        int row;
+        const char* field;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        const char* clipboard;
+        int row;  // the cell the paste starts in
+        const char* field;
+        QList<Cell> after;
+    };
+    const Case cases[] = {
+        {"a tab starts the next cell",
+         "a\tb",
+         0,
+         "acctname",
+         {{0, "acctname", "a"}, {0, "acctuser", "b"}, {1, "acctname", "name1"}}},
+        {"Windows line ends, the last one adding no row",
+         "c\r\nd\r\n",
+         1,
+         "acctname",
+         {{1, "acctname", "c"}, {2, "acctname", "d"}, {3, "acctname", "name3"}}},
+        {"a last line without its end",
+         "e\nf",
+         2,
+         "acctuser",
+         {{2, "acctuser", "e"}, {3, "acctuser", "f"}}},
+        {"an empty line empties its row's cell",
+         "g\n\nh\n",
+         0,
+         "accturl",
+         {{0, "accturl", "g"}, {1, "accturl", ""}, {2, "accturl", "h"}}},
+        {"fields beyond the last column are left out",
+         "i\tj\tk",
+         3,
+         "accturl",
+         {{3, "accturl", "i"}, {3, "note", "j"}, {3, "accttype", "邮件论坛"}}},
+        {"lines beyond the last row are left out", "l\nm", 4, "acctname", {{4, "acctname", "l"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        click(c.row, c.field);
+        QTest::keySequence(grid.get(), QKeySequence::Paste);
+        for (const Cell& after : c.after)
+            EXPECT_EQ(shown(after.row, after.field), QString::fromUtf8(after.text))
+                << after.row << " " << after.field;
+        EXPECT_EQ(model->rowCount(), 5);
+    }
+}
+
+TEST_F(GridTest, CutRefusesCellsWithAHiddenValueAndChangesNothing) {
+    PromptRecorder prompts;
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    click(1, "acctuser");
+    click(1, "acctpwd", Qt::ShiftModifier);
+    QTest::keySequence(grid.get(), QKeySequence::Cut);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("密码已隐藏，不能剪切！"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    click(0, "acctname");  // leaves the row: anything changed would be written
+    EXPECT_EQ(db.stored(2, "acctuser").toString(), QStringLiteral("user1"));
+    EXPECT_EQ(db.stored(2, "acctpwd").toString(), QStringLiteral("secret1"));
+}
+
 TEST_F(GridTest, FindMovesToMatchingCellsAndWraps) {
     PromptRecorder prompts;
     click(0, "accttype");
