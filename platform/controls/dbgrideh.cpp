@@ -769,13 +769,13 @@ void DBGridEh::deleteSelectedRows() {
     if (canDeleteRows && !canDeleteRows(rows)) return;
     PromptRequest request;
     request.icon = QMessageBox::Question;
-    request.caption = QStringLiteral("确认");
+    request.caption = tr("确认");
     if (deleteQuestion) {
         const std::optional<QString> question = deleteQuestion(rows);
         if (!question) return;
         request.text = *question;
     }
-    if (request.text.isEmpty()) request.text = QStringLiteral("删除选中的记录吗？");
+    if (request.text.isEmpty()) request.text = tr("删除选中的记录吗？");
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     if (showPrompt(this, request) != QMessageBox::Yes) return;

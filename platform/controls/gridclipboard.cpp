@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSet>
 #include <algorithm>
@@ -98,7 +99,8 @@ void GridClipboard::cut() {
     for (const QModelIndex& index : cells) {
         // Cutting would clear a value that was never on the clipboard.
         if (index.data(dal::QueryModel::MaskedRole).toBool()) {
-            showErrorPrompt(&grid_, QStringLiteral("密码已隐藏，不能剪切！"));
+            showErrorPrompt(&grid_,
+                            QCoreApplication::translate("GridClipboard", "密码已隐藏，不能剪切！"));
             return;
         }
     }
