@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -22,6 +21,7 @@
 #include "dal/dberror.h"
 #include "dal/querymodel.h"
 #include "support/prompts.h"
+#include "support/tooltips.h"
 
 using controls::DBGridEh;
 using testing_support::AcctDb;
@@ -709,16 +709,7 @@ TEST_F(GridTest, IndicatorMarksTheCurrentRowAndKeepsItsWidthUpToThreeDigits) {
 TEST_F(GridTest, TooltipsShowTheWholeTextOfCutCellsAsPlainTextButNeverAHiddenValue) {
     // What a hovering mouse is shown over the cell: the tooltip's text, or empty when none.
     const auto tipAt = [&](int row, const QString& field) {
-        QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
-        const QPoint at = center(row, field);
-        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(grid->viewport(), &help);
-        if (!QToolTip::isVisible()) return QString();
-        // What it reads: no tag of the text taken as markup.
-        QTextDocument shown;
-        shown.setHtml(QToolTip::text());
-        return shown.toPlainText();
+        return testing_support::toolTipAt(grid->viewport(), center(row, field));
     };
     const QString longName = QStringLiteral("一个很长很长的帐户名称") + QString(30, QChar('x'));
     const QString markup = QStringLiteral("<b>bold</b> & <i>x</i> ") + QString(20, 'y');
