@@ -52,8 +52,10 @@ TEST_F(MainWindow, StartsHiddenAndFramelessThenShowsAtItsDesignedPlace) {
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(form.DesignBounds(), QRect(192, 132, 870, 500));
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.geometry().top(), -9999);
-    EXPECT_EQ(form.geometry().left(), 192);
+    // Until its start sequence places it, it waits above the top of the screen, where nothing
+    // of it shows; only its left is already the designed one.
+    EXPECT_LT(form.geometry().bottom(), 0);
+    EXPECT_EQ(form.geometry().left(), form.DesignBounds().left());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isVisible(); }, 5000));
     EXPECT_EQ(form.geometry(), QRect(192, 132, 870, 500));

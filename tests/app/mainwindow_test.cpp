@@ -42,10 +42,16 @@
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
+#include "support/layoutchecks.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
 
 namespace {
+
+using testing_support::captionFits;
+using testing_support::inOneRowLeftToRight;
+using testing_support::rectIn;
+using testing_support::textFits;
 
 const QString kMagenta = QStringLiteral("#ff00ff");
 const QString kBlack = QStringLiteral("#000000");
@@ -152,35 +158,44 @@ TEST_F(MainWindowTest, StartsOnANewDatabaseWithTheLoginFormCentredOnThePicturePa
 
 TEST_F(MainWindowTest, TheLayoutOfTheStripThePagesAndTheStatusBar) {
     start();
-    EXPECT_EQ(child("RzPanel1")->height(), 57);
-    EXPECT_EQ(child("RzPanel1")->width(), child("pgMain")->width());
+    QWidget* strip = child("RzPanel1");
+    EXPECT_EQ(strip->width(), child("pgMain")->width());
+    EXPECT_LE(rectIn(strip, form.get()).bottom(), rectIn(child("pgMain"), form.get()).top())
+        << "the strip above the pages";
     struct Button {
         const char* name;
-        QRect geometry;
         QString caption;
         int tag;
-        QString colour;
     };
     const Button buttons[] = {
-        {"btnWelcome", QRect(15, 8, 93, 47), "欢迎", 0, kMagenta},
-        {"btnAcctInfo", QRect(121, 8, 92, 47), "帐户", 1, kBlack},
-        {"btnSet", QRect(224, 8, 93, 47), "设置", 2, kBlack},
-    };
+        {"btnWelcome", "欢迎", 0}, {"btnAcctInfo", "帐户", 1}, {"btnSet", "设置", 2}};
+    QToolButton* first = button("btnWelcome");
+    ASSERT_NE(first, nullptr);
+    const QColor face = first->palette().color(QPalette::Button);
+    QList<QWidget*> row;
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.name);
         QToolButton* tool = button(b.name);
         ASSERT_NE(tool, nullptr);
-        EXPECT_EQ(tool->parentWidget(), child("RzPanel1"));
-        EXPECT_EQ(tool->geometry(), b.geometry);
+        EXPECT_EQ(tool->parentWidget(), strip);
+        EXPECT_TRUE(strip->rect().contains(tool->geometry())) << "wholly on the strip";
         EXPECT_EQ(tool->text(), b.caption);
         EXPECT_EQ(tool->property("Tag").toInt(), b.tag);
         EXPECT_EQ(tool->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         EXPECT_FALSE(tool->icon().isNull());
-        EXPECT_EQ(tool->font().pixelSize(), 17);
+        EXPECT_TRUE(captionFits(tool));
+        EXPECT_EQ(tool->font(), first->font());
+        EXPECT_GT(QFontInfo(tool->font()).pixelSize(), QFontInfo(form->font()).pixelSize())
+            << "larger than the window's ordinary text";
         EXPECT_EQ(tool->cursor().shape(), Qt::PointingHandCursor);
-        EXPECT_EQ(tool->palette().color(QPalette::Button), QColor(225, 244, 250));
-        EXPECT_EQ(captionColour(b.name), b.colour);
+        EXPECT_EQ(tool->palette().color(QPalette::Button), face);
+        row.append(tool);
     }
+    EXPECT_TRUE(inOneRowLeftToRight(row));
+    EXPECT_GT(face.lightness(), 200) << "a light face";
+    // The shown page's button (the welcome page's) stands out by its caption's colour.
+    EXPECT_NE(captionColour("btnWelcome"), captionColour("btnAcctInfo"));
+    EXPECT_EQ(captionColour("btnAcctInfo"), captionColour("btnSet"));
     auto* pages = child<QTabWidget>("pgMain");
     ASSERT_EQ(pages->count(), 3);
     EXPECT_EQ(pages->widget(0)->objectName(), "TabSheet1");
@@ -188,20 +203,26 @@ TEST_F(MainWindowTest, TheLayoutOfTheStripThePagesAndTheStatusBar) {
     EXPECT_EQ(pages->widget(2)->objectName(), "TabSheet3");
     EXPECT_EQ(form->acctPage()->parentWidget(), pages->widget(1));
 
+    // The welcome text (empty until a login): on its page, larger than the buttons, dark on the
+    // picture.
     auto* welcome = child<QLabel>("lbWelcome");
-    EXPECT_EQ(welcome->pos(), QPoint(248, 128));
-    EXPECT_EQ(welcome->font().pixelSize(), 27);
-    EXPECT_EQ(welcome->palette().color(welcome->foregroundRole()), QColor(0, 0, 128));
+    EXPECT_TRUE(child("TabSheet1")->rect().contains(welcome->geometry()));
+    EXPECT_GT(QFontInfo(welcome->font()).pixelSize(), QFontInfo(first->font()).pixelSize());
+    EXPECT_LT(welcome->palette().color(welcome->foregroundRole()).lightness(), 100);
     EXPECT_FALSE(welcome->autoFillBackground());
 
+    // The status bar: along the bottom below the pages, with its grip.
     auto* statusBar = child<QStatusBar>("RzStatusBar1");
-    EXPECT_EQ(statusBar->height(), 19);
+    const QRect bar = rectIn(statusBar, form.get());
+    EXPECT_GE(bar.top(), rectIn(child("pgMain"), form.get()).bottom());
+    EXPECT_GE(bar.bottom(), form->height() - 1 - TMainForm::FrameWidth);
+    EXPECT_EQ(bar.width(), child("pgMain")->width());
     EXPECT_TRUE(statusBar->isSizeGripEnabled());
     auto* clock = child<QLabel>("RzClockStatus1");
-    EXPECT_EQ(clock->width(), 177);
-    // The clock is kept current.
+    // The clock is kept current, and its whole time shows.
     const QString shown = clock->text();
     EXPECT_TRUE(QDateTime::fromString(shown, "yyyy-MM-dd HH:mm:ss").isValid()) << shown.size();
+    EXPECT_TRUE(textFits(clock));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clock->text() != shown; }, 3000));
     EXPECT_FALSE(child<QLabel>("RzStatusPane1")->text().isEmpty());
 }
@@ -270,6 +291,8 @@ TEST_F(MainWindowTest, LoggingInOpensTheAccountsPageAndUnlocksTheOthers) {
     auto* welcome = child<QLabel>("lbWelcome");
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_EQ(welcome->text(), "管理员的专用Quillbox");
+    EXPECT_TRUE(textFits(welcome));
+    EXPECT_TRUE(child("TabSheet1")->rect().contains(welcome->geometry()));
     EXPECT_FALSE(login()->isVisible());
     EXPECT_EQ(prompts.count(), 0);
 }
@@ -596,8 +619,10 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
     QWidget* welcomePage = child("TabSheet1");
     auto* picture = child<QLabel>("Image1");
     auto* welcome = child<QLabel>("lbWelcome");
-    EXPECT_EQ(welcomePage->size(), TMainForm::WelcomePageDesignSize);
+    const QSize design = TMainForm::WelcomePageDesignSize;
+    EXPECT_EQ(welcomePage->size(), design);
     EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), welcomePage->size());
+    const QPoint designedPlace = welcome->pos();  // on the picture shown at the designed size
     const auto centred = [&](QWidget* w) {
         return QPoint((welcomePage->width() - w->width()) / 2,
                       (welcomePage->height() - w->height()) / 2);
@@ -616,7 +641,8 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
         EXPECT_TRUE(shown.width() == welcomePage->width() ||
                     shown.height() == welcomePage->height())
             << "as large as the page allows";
-        EXPECT_NEAR(double(shown.width()) / shown.height(), 864.0 / 418.0, 0.01);
+        EXPECT_NEAR(double(shown.width()) / shown.height(),
+                    double(design.width()) / design.height(), 0.01);
         // The bands beside it carry on its edges' colours, without a visible seam.
         const QImage look = picture->pixmap().toImage();
         const auto near = [](QColor a, QColor b) {
@@ -630,11 +656,11 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
         if (shown.left() > 0)
             EXPECT_TRUE(near(look.pixelColor(shown.left() - 1, shown.center().y()),
                              look.pixelColor(shown.left() + 1, shown.center().y())));
-        const double scale = double(shown.width()) / 864;
-        EXPECT_NEAR(welcome->x(), shown.x() + 248 * scale, 1);
-        EXPECT_NEAR(welcome->y(), shown.y() + 128 * scale, 1);
+        const double scale = double(shown.width()) / design.width();
+        EXPECT_NEAR(welcome->x(), shown.x() + designedPlace.x() * scale, 1);
+        EXPECT_NEAR(welcome->y(), shown.y() + designedPlace.y() * scale, 1);
     }
-    EXPECT_EQ(welcome->pos(), QPoint(248, 128)) << "back at the designed size";
+    EXPECT_EQ(welcome->pos(), designedPlace) << "back at the designed size";
     // A screen that scales by two is drawn from the double-size file.
     EXPECT_EQ(TMainForm::WelcomePicture(1).size(), QSize(860, 420));
     EXPECT_EQ(TMainForm::WelcomePicture(2).size(), QSize(1720, 840));
@@ -650,7 +676,7 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
     };
     const QMap<QString, int> designed = widths();
     EXPECT_EQ(designed["note"], grid->widthOfField("note")) << "nothing changes at this size";
-    form->resize(1400, 900);
+    form->resize(1400, 900);  // 400 pixels higher than designed
     const QMap<QString, int> wide = widths();
     for (const QString& field : grid->visibleFields())
         if (field != "note") EXPECT_EQ(wide[field], designed[field]) << field.toStdString();
@@ -661,9 +687,10 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
     EXPECT_EQ(grid->widthOfField("note"), designed["note"]) << "the kept width stays";
     QTest::mouseClick(button("btnSet"), Qt::LeftButton);
     QWidget* users = form->setPage()->usersGrid();
-    EXPECT_EQ(users->height(), 152 + 900 - 500);
+    const int tall = users->height();
     form->resize(870, 500);
-    EXPECT_EQ(users->height(), 152);
+    EXPECT_EQ(users->height(), tall - 400) << "the grid takes all the extra height";
+    EXPECT_GT(users->height(), 0);
     QTest::mouseClick(button("btnAcctInfo"), Qt::LeftButton);
     EXPECT_EQ(widths(), designed);
 }

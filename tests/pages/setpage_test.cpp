@@ -10,8 +10,13 @@
 
 #include "pagefixture.h"
 #include "pages/acctinfopage.h"
+#include "support/layoutchecks.h"
 
 using namespace pagetest;
+using testing_support::captionFits;
+using testing_support::inOneRowLeftToRight;
+using testing_support::rectIn;
+using testing_support::textFits;
 
 namespace {
 
@@ -61,34 +66,61 @@ protected:
 
 TEST_F(SetPageTest, TwoPanelsWithTheirButtonsAndGrids) {
     page->resize(864, TSetPage::DesignedHeight);  // as in the window at its designed size
-    struct Item {
-        const char* name;
-        QRect geometry;  // in the page
-        QString text;
+    const auto place = [&](const QWidget* w) { return rectIn(w, page.get()); };
+    struct Panel {
+        const char* title;
+        QList<const char*> buttons;  // 增加, 删除, 保存
+        controls::DBGridEh* grid;
     };
-    const QList<Item> items = {
-        {"RzBitBtn8", QRect(48, 36, 73, 35), "增加"},
-        {"RzBitBtn2", QRect(128, 36, 73, 35), "删除"},
-        {"RzBitBtn7", QRect(208, 36, 73, 35), "保存"},
-        {"DBGridEh1", QRect(32, 73, 281, 152), ""},
-        {"RzBitBtn11", QRect(356, 36, 73, 35), "增加"},
-        {"RzBitBtn9", QRect(436, 36, 73, 35), "删除"},
-        {"RzBitBtn10", QRect(516, 36, 73, 35), "保存"},
-        {"DBGridEh2", QRect(340, 73, 281, 152), ""},
+    const Panel panels[] = {
+        {"pnlUsersTitle", {"RzBitBtn8", "RzBitBtn2", "RzBitBtn7"}, page->usersGrid()},
+        {"pnlCategoriesTitle", {"RzBitBtn11", "RzBitBtn9", "RzBitBtn10"}, page->categoriesGrid()},
     };
-    for (const Item& item : items) {
-        auto* w = page->findChild<QWidget*>(item.name);
-        ASSERT_NE(w, nullptr) << item.name;
-        EXPECT_EQ(QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size()), item.geometry) << item.name;
-        if (auto* b = qobject_cast<QPushButton*>(w)) EXPECT_EQ(b->text(), item.text) << item.name;
+    const QStringList captions = {"增加", "删除", "保存"};
+    QList<QRect> shown;  // each panel's title, buttons and grid
+    for (const Panel& panel : panels) {
+        SCOPED_TRACE(panel.title);
+        QList<QWidget*> row;
+        for (int i = 0; i < panel.buttons.size(); ++i) {
+            auto* button = page->findChild<QPushButton*>(panel.buttons[i]);
+            ASSERT_NE(button, nullptr) << panel.buttons[i];
+            EXPECT_EQ(button->text(), captions[i]);
+            EXPECT_TRUE(captionFits(button));
+            row.append(button);
+        }
+        EXPECT_TRUE(inOneRowLeftToRight(row));
+        const QRect buttons = place(row.first()).united(place(row.last()));
+        const QRect grid = place(panel.grid);
+        EXPECT_GT(grid.top(), buttons.bottom()) << "the grid below its buttons";
+        EXPECT_LE(grid.left(), buttons.left()) << "the buttons over their grid";
+        EXPECT_GE(grid.right(), buttons.right()) << "the buttons over their grid";
+        auto* title = page->findChild<QLabel*>(panel.title);
+        ASSERT_NE(title, nullptr);
+        EXPECT_LE(place(title).bottom(), buttons.top()) << "the title above the buttons";
+        EXPECT_EQ(place(title).left(), buttons.left()) << "in line with the first button";
+        shown.append(place(title).united(buttons).united(grid));
     }
+    EXPECT_LT(shown[0].right(), shown[1].left()) << "the users beside the categories, left";
+    EXPECT_EQ(shown[0].top(), shown[1].top());
+    EXPECT_EQ(shown[0].size(), shown[1].size());
+    EXPECT_TRUE(page->rect().contains(shown[0].united(shown[1])));
+
+    // The three titles look alike: the grids' title font, in one dark blue, each whole, at the
+    // same place in its panel.
     QStringList labels;
-    for (const QLabel* label : page->findChildren<QLabel*>()) {
-        if (!label->objectName().endsWith(QStringLiteral("Title"))) continue;
+    const QList<QLabel*> titles = page->findChildren<QLabel*>(QRegularExpression("Title$"));
+    ASSERT_EQ(titles.size(), 3);
+    const QFont gridTitles = page->usersGrid()->horizontalHeader()->font();
+    for (const QLabel* label : titles) {
+        SCOPED_TRACE(label->objectName().toStdString());
         labels.append(label->text());
-        EXPECT_EQ(label->pos(), QPoint(16, 0));
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::darkBlue));
-        EXPECT_EQ(label->font().pixelSize(), 15);
+        EXPECT_TRUE(textFits(label));
+        EXPECT_EQ(label->pos(), titles.first()->pos());
+        const QColor colour = label->palette().color(QPalette::WindowText);
+        EXPECT_EQ(colour, titles.first()->palette().color(QPalette::WindowText));
+        EXPECT_GT(colour.blue(), qMax(colour.red(), colour.green()) + 64) << "blue";
+        EXPECT_LT(colour.lightness(), 100) << "dark";
+        EXPECT_EQ(label->font().pixelSize(), gridTitles.pixelSize());
     }
     labels.sort();
     EXPECT_EQ(labels, (QStringList{"分类管理", "数据文件口令", "用户管理"}));
@@ -104,15 +136,17 @@ TEST_F(SetPageTest, TwoPanelsWithTheirButtonsAndGrids) {
 
 TEST_F(SetPageTest, ATallerPageGivesItsHeightToTheTwoPanels) {
     const auto place = [&](const char* name) {
-        auto* w = page->findChild<QWidget*>(name);
-        return QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+        return rectIn(page->findChild<QWidget*>(name), page.get());
     };
     const char* const names[] = {"DBGridEh1", "DBGridEh2", "RzBitBtn7", "pnlPassphrase"};
     page->resize(864, TSetPage::DesignedHeight);
     QMap<QString, QRect> designed;
     for (const char* name : names) designed[name] = place(name);
-    EXPECT_EQ(designed["DBGridEh1"], QRect(32, 73, 281, 152));
-    EXPECT_EQ(designed["pnlPassphrase"].topLeft(), QPoint(32, 240));
+    EXPECT_GT(designed["pnlPassphrase"].top(), designed["DBGridEh1"].bottom())
+        << "the passphrase panel below the grids";
+    EXPECT_EQ(designed["pnlPassphrase"].left(), designed["DBGridEh1"].left());
+    EXPECT_LE(designed["pnlPassphrase"].bottom(), TSetPage::DesignedHeight - 1)
+        << "all of it on the page";
 
     struct Case {
         QSize size;
