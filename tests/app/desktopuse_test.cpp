@@ -39,6 +39,7 @@
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
+#include "support/buttonnames.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
 
@@ -74,7 +75,7 @@ public:
     void startAndLogIn() {
         start();
         ASSERT_NE(login(), nullptr);
-        QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(login()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
         ASSERT_TRUE(form->IsLogin());
     }
     // Every table the program reads and writes goes away: each statement fails from now on.
@@ -91,7 +92,7 @@ public:
     void click(const char* name) const {
         QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
     }
-    // The settings page's buttons (the login form has an "RzBitBtn2" too).
+    // The settings page's buttons (a login form button has the name of one of them).
     void clickOnSettings(const char* name) const {
         QTest::mouseClick(form->setPage()->findChild<QAbstractButton*>(name), Qt::LeftButton);
     }
@@ -124,7 +125,7 @@ TEST_F(DesktopUse, UserNamesWithMarkupShowAsTyped) {
         s.start();
         auto* users = s.login()->findChild<QComboBox*>("username");
         ASSERT_EQ(users->currentText(), name);
-        QTest::mouseClick(s.login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(s.login()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
         ASSERT_TRUE(s.form->IsLogin());
 
         QLabel* notice = PubFunc->MsgForm()->label();
@@ -209,7 +210,7 @@ TEST_F(DesktopUse, EveryHandlerThatReachesTheDatabaseReportsItsError) {
          false,
          {},
          [](Session& s) {
-             QTest::mouseClick(s.login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+             QTest::mouseClick(s.login()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
          }},
         {"main window: 帐户", true, {}, [](Session& s) { s.click("btnAcctInfo"); }},
         {"main window: 设置", true, {}, [](Session& s) { s.click("btnSet"); }},
@@ -221,13 +222,13 @@ TEST_F(DesktopUse, EveryHandlerThatReachesTheDatabaseReportsItsError) {
                                       QStringLiteral("银行股票"));
          }},
         {"settings page: users 增加", true, onSettings,
-         [](Session& s) { s.clickOnSettings("RzBitBtn8"); }},
+         [](Session& s) { s.clickOnSettings(buttons::kAddUser); }},
         {"settings page: users 保存", true,
          [&](Session& s) {
              onSettings(s);
              pagetest::GridDriver(usersGrid(s)).type(0, "username", QStringLiteral("新名字"));
          },
-         [](Session& s) { s.clickOnSettings("RzBitBtn7"); }},
+         [](Session& s) { s.clickOnSettings(buttons::kSaveUser); }},
         {"settings page: users 删除", true,
          [&](Session& s) {
              s.dm->AddUser(QStringLiteral("第二个"), QString(), 0);
@@ -235,17 +236,17 @@ TEST_F(DesktopUse, EveryHandlerThatReachesTheDatabaseReportsItsError) {
              onSettings(s);
              pagetest::GridDriver(usersGrid(s)).click(1, "username");
          },
-         [](Session& s) { s.clickOnSettings("RzBitBtn2"); }},
+         [](Session& s) { s.clickOnSettings(buttons::kDeleteUser); }},
         {"settings page: categories 增加", true, onSettings,
-         [](Session& s) { s.clickOnSettings("RzBitBtn11"); }},
+         [](Session& s) { s.clickOnSettings(buttons::kAddCategory); }},
         {"settings page: categories 保存", true,
          [&](Session& s) {
              onSettings(s);
              pagetest::GridDriver(categoriesGrid(s)).type(0, "groupcode", QStringLiteral("新分类"));
          },
-         [](Session& s) { s.clickOnSettings("RzBitBtn10"); }},
+         [](Session& s) { s.clickOnSettings(buttons::kSaveCategory); }},
         {"settings page: categories 删除", true, onSettings,
-         [](Session& s) { s.clickOnSettings("RzBitBtn9"); }},
+         [](Session& s) { s.clickOnSettings(buttons::kDeleteCategory); }},
         // The grid's own writes.
         {"categories grid: leaving an edited row", true,
          [&](Session& s) {
@@ -337,7 +338,7 @@ TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(s.form.get()));
 
     // Log in: the remembered password is filled in; Tab to "登录" and press it.
-    tabTo(s.login()->findChild<QPushButton*>("RzBitBtn1"));
+    tabTo(s.login()->findChild<QPushButton*>(buttons::kLogIn));
     press(Qt::Key_Space);
     ASSERT_TRUE(s.form->IsLogin());
     auto* categories = s.form->acctPage()->findChild<QListWidget*>("listaccttype");
@@ -363,7 +364,7 @@ TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
     // Out of the grid backwards, and on with Shift+Tab to "显示密码".
     press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_FALSE(insideGrid(focused())) << focusName().toStdString();
-    auto* showPasswords = s.form->acctPage()->findChild<QPushButton*>("RzBitBtn5");
+    auto* showPasswords = s.form->acctPage()->findChild<QPushButton*>(buttons::kShowPasswords);
     for (int i = 0; i < 10 && focused() != showPasswords; ++i)
         press(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(focused(), showPasswords) << focusName().toStdString();
@@ -406,7 +407,7 @@ TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
     ASSERT_EQ(s.child<QTabWidget>("pgMain")->currentIndex(), 2);
     TSetPage* settings = s.form->setPage();
     ASSERT_TRUE(settings->isAncestorOf(focused())) << focusName().toStdString();
-    tabTo(settings->findChild<QPushButton*>("RzBitBtn11"));
+    tabTo(settings->findChild<QPushButton*>(buttons::kAddCategory));
     press(Qt::Key_Space);
     controls::DBGridEh* categoryGrid = settings->categoriesGrid();
     tabTo(categoryGrid);
@@ -414,7 +415,7 @@ TEST_F(DesktopUse, AWholeSessionFromTheKeyboardAlone) {
     typeKeys(QStringLiteral("新分类"));
     press(Qt::Key_Return);
     QCoreApplication::processEvents();
-    tabTo(settings->findChild<QPushButton*>("RzBitBtn10"));
+    tabTo(settings->findChild<QPushButton*>(buttons::kSaveCategory));
     press(Qt::Key_Space);
 
     // Close: Ctrl+Q.
@@ -511,7 +512,7 @@ TEST_F(DesktopUse, PageKeysAndFocusablePageButtons) {
     }
     // Before login no key reaches another page: the page control's own Ctrl+Tab and
     // Ctrl+PageDown do not switch its (hidden) tabs.
-    tabTo(s.login()->findChild<QPushButton*>("RzBitBtn1"));
+    tabTo(s.login()->findChild<QPushButton*>(buttons::kLogIn));
     const std::pair<Qt::Key, Qt::KeyboardModifiers> pageKeys[] = {
         {Qt::Key_Tab, Qt::ControlModifier},
         {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
@@ -528,7 +529,7 @@ TEST_F(DesktopUse, PageKeysAndFocusablePageButtons) {
     EXPECT_EQ(pages->currentIndex(), 0);
     prompts.clear();
 
-    QTest::mouseClick(s.login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    QTest::mouseClick(s.login()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
     ASSERT_TRUE(s.form->IsLogin());
     for (const int index : {2, 0, 1}) {
         SCOPED_TRACE(index);

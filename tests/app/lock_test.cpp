@@ -36,6 +36,7 @@
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
+#include "support/buttonnames.h"
 #include "support/privatebus.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
@@ -85,7 +86,7 @@ protected:
         auto* pwd = login->findChild<QLineEdit*>("userpwd");
         pwd->clear();
         QTest::keyClicks(pwd, password);
-        QTest::mouseClick(login->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(login->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
         ASSERT_TRUE(form->IsLogin());
         ASSERT_EQ(DM->UserName, user);
     }
@@ -172,7 +173,7 @@ TEST_F(LockTest, CtrlLSavesTheListForgetsItAndAsksForThePasswordAgain) {
     grid().type(0, "acctname", "bank");
     grid().type(0, "acctuser", "alice");
     grid().type(0, "acctpwd", "alice-pw");
-    QTest::mouseClick(form->findChild<QPushButton*>("RzBitBtn5"), Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>(buttons::kShowPasswords), Qt::LeftButton);
     ASSERT_TRUE(DM->ShowPwd());
     grid().focusCell(0, "note");
     pagetest::typeText(form->acctPage()->grid(), "n");
@@ -195,7 +196,7 @@ TEST_F(LockTest, CtrlLSavesTheListForgetsItAndAsksForThePasswordAgain) {
     pressCtrlL();
     auto* pwd = form->loginForm()->findChild<QLineEdit*>("userpwd");
     QTest::keyClicks(pwd, "wrong");
-    QTest::mouseClick(form->loginForm()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    QTest::mouseClick(form->loginForm()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
     EXPECT_FALSE(form->IsLogin());
     EXPECT_EQ(takePrompts(), QStringList{QStringLiteral("用户或密码不对！")});
 }
@@ -206,14 +207,15 @@ TEST_F(LockTest, TheNextUserSeesNothingOfTheFirstAndEachKeepsOnlyTheirOwnRows) {
     grid().type(0, "acctname", "admin-site");
     grid().type(0, "acctuser", "admin-user");
     grid().type(0, "acctpwd", "admin-pw");
-    QTest::mouseClick(form->findChild<QPushButton*>("RzBitBtn5"), Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>(buttons::kShowPasswords), Qt::LeftButton);
     pressCtrlL();
     expectLocked(kAdmin);
 
     logIn(kSecond, kSecondPwd);
     EXPECT_EQ(DM->UserID, secondId);
     EXPECT_FALSE(DM->ShowPwd());
-    EXPECT_EQ(form->findChild<QPushButton*>("RzBitBtn5")->text(), QStringLiteral("显示密码"));
+    EXPECT_EQ(form->findChild<QPushButton*>(buttons::kShowPasswords)->text(),
+              QStringLiteral("显示密码"));
     EXPECT_TRUE(shownAccounts().isEmpty()) << shownAccounts().join(',').toStdString();
     EXPECT_EQ(pagetest::listTexts(categories()),
               pagetest::kDefaultCategories + QStringList{QStringLiteral("全部")});
@@ -362,7 +364,7 @@ TEST_F(LockTest, AnUnsavableSettingsRowAsksBeforeTheLock) {
     start();
     logIn(kAdmin, kAdminPwd);
     QTest::mouseClick(form->findChild<QToolButton*>("btnSet"), Qt::LeftButton);
-    QTest::mouseClick(form->setPage()->findChild<QPushButton*>("RzBitBtn8"), Qt::LeftButton);
+    QTest::mouseClick(form->setPage()->findChild<QPushButton*>(buttons::kAddUser), Qt::LeftButton);
     GridDriver users(form->setPage()->usersGrid());
     ASSERT_EQ(users.rows(), 3);
     users.type(2, "userpwd", "new-pw");

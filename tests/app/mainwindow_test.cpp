@@ -42,6 +42,7 @@
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
 #include "pages/setpage.h"
+#include "support/buttonnames.h"
 #include "support/layoutchecks.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
@@ -78,7 +79,7 @@ protected:
     void startAndLogIn() {
         start();
         ASSERT_NE(login(), nullptr);
-        QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(login()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
         ASSERT_TRUE(form->IsLogin());
     }
 
@@ -321,12 +322,12 @@ TEST_F(MainWindowTest, EveryButtonSaysWhatItDoesAndItsShortcut) {
     };
     start();
     EXPECT_GE(check("before the login"), 6);
-    QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    QTest::mouseClick(login()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
     ASSERT_TRUE(form->IsLogin());
     EXPECT_GE(check("logged in"), 6 + 5 + 8);
     EXPECT_EQ(form->acctPage()->findChild<QPushButton*>("btnImport")->toolTip(),
               QStringLiteral("从 CSV 文件导入帐户 (Alt+I)"));
-    EXPECT_EQ(login()->findChild<QPushButton*>("RzBitBtn2")->toolTip(),
+    EXPECT_EQ(login()->findChild<QPushButton*>(buttons::kCancelLogIn)->toolTip(),
               QStringLiteral("不登录，关闭程序 (Ctrl+Q)"));
 }
 
@@ -353,7 +354,8 @@ TEST_F(MainWindowTest, ClosingSavesTheSettingsAndClosesTheDatabaseByEveryRoute) 
     const Route routes[] = {
         {"cancel on the login form", false,
          [this] {
-             QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn2"), Qt::LeftButton);
+             QTest::mouseClick(login()->findChild<QPushButton*>(buttons::kCancelLogIn),
+                               Qt::LeftButton);
          }},
         {"closed before login", false, [this] { form->close(); }},
         {"closed after login", true, [this] { form->close(); }},
@@ -665,7 +667,7 @@ TEST_F(MainWindowTest, ALargerWindowGivesItsRoomToTheNotesThePanelsAndThePicture
     EXPECT_EQ(TMainForm::WelcomePicture(1).size(), QSize(860, 420));
     EXPECT_EQ(TMainForm::WelcomePicture(2).size(), QSize(1720, 840));
 
-    QTest::mouseClick(login()->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+    QTest::mouseClick(login()->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
     ASSERT_TRUE(form->IsLogin());
     controls::DBGridEh* grid = form->acctPage()->grid();
     const auto widths = [&] {

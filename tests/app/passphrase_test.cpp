@@ -32,6 +32,7 @@
 #include "forms/uPassphrase.h"
 #include "pages/acctinfopage.h"
 #include "pages/pagefixture.h"
+#include "support/buttonnames.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
 
@@ -132,7 +133,7 @@ protected:
         auto* pwd = login->findChild<QLineEdit*>("userpwd");
         pwd->clear();
         QTest::keyClicks(pwd, kAdminPwd);
-        QTest::mouseClick(login->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(login->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
         ASSERT_TRUE(form->IsLogin());
     }
     void clickButton(const char* name) {

@@ -20,6 +20,7 @@
 #include "dal/query.h"
 #include "data/uDataModule.h"
 #include "forms/uLogin.h"
+#include "support/buttonnames.h"
 #include "support/prompts.h"
 #include "support/templatedatabase.h"
 
@@ -84,7 +85,7 @@ protected:
         return next;
     }
     static void clickLogin(TLoginForm* form) {
-        QTest::mouseClick(form->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
     }
     static void typePassword(TLoginForm* form, const QString& text) {
         password(form)->clear();
@@ -132,8 +133,8 @@ TEST_F(LoginFormTest, FieldsCaptionsPlacesAndTabOrder) {
         {"RzLabel2", QStringLiteral("密  码：")},
         {"Label1", QStringLiteral("默认密码357159")},
         {"isremuser", QStringLiteral("记住密码")},
-        {"RzBitBtn1", QStringLiteral("登录")},
-        {"RzBitBtn2", QStringLiteral("取消")},
+        {buttons::kLogIn, QStringLiteral("登录")},
+        {buttons::kCancelLogIn, QStringLiteral("取消")},
         {"userpwd", QString()},
         {"username", QString()},
     };
@@ -164,7 +165,7 @@ TEST_F(LoginFormTest, FieldsCaptionsPlacesAndTabOrder) {
         EXPECT_TRUE(c.center().y() >= f.top() && c.center().y() <= f.bottom());
     }
     EXPECT_LT(widget("username")->geometry().bottom(), widget("userpwd")->geometry().top());
-    for (const char* button : {"RzBitBtn1", "RzBitBtn2"})
+    for (const char* button : {buttons::kLogIn, buttons::kCancelLogIn})
         EXPECT_GT(widget(button)->geometry().top(), widget("isremuser")->geometry().bottom());
     EXPECT_FALSE(users(form)->isEditable());
     // The hint is small and green.
@@ -175,7 +176,8 @@ TEST_F(LoginFormTest, FieldsCaptionsPlacesAndTabOrder) {
     EXPECT_GT(green.green(), 2 * std::max(green.red(), green.blue())) << green.name().toStdString();
 
     // Tab order: log in, cancel, password, remember, user list.
-    const QStringList order{"RzBitBtn1", "RzBitBtn2", "userpwd", "isremuser", "username"};
+    const QStringList order{buttons::kLogIn, buttons::kCancelLogIn, "userpwd", "isremuser",
+                            "username"};
     for (int i = 0; i + 1 < order.size(); ++i) {
         SCOPED_TRACE(order[i].toStdString());
         EXPECT_EQ(nextTabStop(form->findChild<QWidget*>(order[i])),
@@ -329,7 +331,7 @@ TEST_F(LoginFormTest, WithoutUsersTheListIsEmptyAndLoginIsRefused) {
 
 TEST_F(LoginFormTest, EnterInThePasswordBoxDoesNotLogIn) {
     TLoginForm* form = showLogin();
-    for (const char* name : {"RzBitBtn1", "RzBitBtn2"}) {
+    for (const char* name : {buttons::kLogIn, buttons::kCancelLogIn}) {
         auto* button = form->findChild<QPushButton*>(name);
         EXPECT_FALSE(button->isDefault());
         EXPECT_FALSE(button->autoDefault());
@@ -345,7 +347,7 @@ TEST_F(LoginFormTest, EnterInThePasswordBoxDoesNotLogIn) {
 
 TEST_F(LoginFormTest, CancelClosesTheWindowItSitsIn) {
     TLoginForm* form = showLogin();
-    QTest::mouseClick(form->findChild<QPushButton*>("RzBitBtn2"), Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>(buttons::kCancelLogIn), Qt::LeftButton);
     // Posted: the click returns first, the window closes from the event loop.
     EXPECT_TRUE(host.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !host.isVisible(); }, 2000));

@@ -8,6 +8,8 @@
 #include "acctpagefixture.h"
 #include "app/wndsettings.h"
 #include "dal/dberror.h"
+#include "support/buttonnames.h"
+#include "support/tooltips.h"
 
 using namespace pagetest;
 
@@ -49,9 +51,9 @@ TEST_F(AcctPageTest, EnteringListsTheCategoriesAndTenBlankRowsOfTheFirst) {
         QRect geometry;
         QString text;
     };
-    for (const Button& b : {Button{"RzBitBtn6", QRect(24, 4, 97, 35), "增加"},
-                            Button{"RzBitBtn4", QRect(128, 4, 97, 35), "删除"},
-                            Button{"RzBitBtn5", QRect(232, 4, 129, 35), "显示密码"}}) {
+    for (const Button& b : {Button{buttons::kAddAccount, QRect(24, 4, 97, 35), "增加"},
+                            Button{buttons::kDeleteAccount, QRect(128, 4, 97, 35), "删除"},
+                            Button{buttons::kShowPasswords, QRect(232, 4, 129, 35), "显示密码"}}) {
         EXPECT_EQ(button(b.name)->geometry(), b.geometry) << b.name;
         EXPECT_EQ(button(b.name)->text(), b.text) << b.name;
         EXPECT_FALSE(button(b.name)->icon().isNull()) << b.name;
@@ -88,7 +90,7 @@ TEST_F(AcctPageTest, AddAppendsARowOfTheSelectedEntryAndKeepsTheCurrentRow) {
         SCOPED_TRACE(category.toStdString());
         clickListEntry(list(), category);
         g().click(2, "acctname");
-        click("RzBitBtn6");
+        click(buttons::kAddAccount);
         ASSERT_EQ(g().rows(), 11);
         // Also the pseudo-category: the new row reads 全部 until the user picks another.
         EXPECT_EQ(g().shown(10, "accttype"), category);
@@ -98,7 +100,7 @@ TEST_F(AcctPageTest, AddAppendsARowOfTheSelectedEntryAndKeepsTheCurrentRow) {
 
     // Without a selected entry there is nothing to add to.
     list()->setCurrentRow(-1);
-    click("RzBitBtn6");
+    click(buttons::kAddAccount);
     EXPECT_EQ(g().rows(), 11);
     EXPECT_EQ(prompts.count(), 0);
 }
@@ -192,21 +194,12 @@ TEST_F(AcctPageTest, HoveringANoteShowsItWholeAndAHiddenPasswordStaysMasked) {
     store({{kMail, "short", "u", password, "", note}, {kMail, "plain", "u", "p", "", "一行"}});
     controls::DBGridEh* grid = page->grid();
     const auto tipAt = [&](int row, const QString& field) {
-        QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
-        const QPoint at = g().center(row, field);
-        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(grid->viewport(), &help);
-        if (!QToolTip::isVisible()) return QString();
-        // What it reads: no tag of the text taken as markup.
-        QTextDocument shown;
-        shown.setHtml(QToolTip::text());
-        return shown.toPlainText();
+        return testing_support::toolTipAt(grid->viewport(), g().center(row, field));
     };
     EXPECT_EQ(tipAt(0, "note"), QString(note));
     EXPECT_EQ(tipAt(1, "note"), QString("一行")) << "even a note that fits";
     EXPECT_EQ(tipAt(0, "acctpwd"), QString()) << "the mask fits; the password never shows";
-    click("RzBitBtn5");  // 显示密码
+    click(buttons::kShowPasswords);  // 显示密码
     EXPECT_EQ(tipAt(0, "acctpwd"), QString(password)) << "shown, and cut by its column";
     QToolTip::hideText();
 }
@@ -244,7 +237,7 @@ TEST_F(AcctPageTest, AddScrollsTheNewRowIntoView) {
     for (int i = 0; i < 40; ++i) many.append({kMail, QStringLiteral("a%1").arg(i), "u"});
     store(many);
     g().click(0, "acctname");
-    click("RzBitBtn6");
+    click(buttons::kAddAccount);
     controls::DBGridEh* grid = page->grid();
     const int last = g().rows() - 1;
     ASSERT_EQ(last, 50);
@@ -256,7 +249,7 @@ TEST_F(AcctPageTest, AddScrollsTheNewRowIntoView) {
 TEST_F(AcctPageTest, DeleteRemovesTheCurrentRowAtOnceWithoutAQuestion) {
     store({{kMail, "a", "u1"}, {kMail, "b", "u2"}, {kMail, "c", "u3"}});
     g().click(1, "acctname");
-    click("RzBitBtn4");
+    click(buttons::kDeleteAccount);
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_EQ(g().columnText("acctname"), QStringList({"a", "c"}) + blanks(10));
     // The file changes with the next save of the list.
@@ -272,7 +265,7 @@ TEST_F(AcctPageTest, DeleteRemovesTheCurrentRowAtOnceWithoutAQuestion) {
 
 TEST_F(AcctPageTest, PasswordButtonTogglesTheCaptionAndTheMask) {
     store({{kMail, "a", "u1", "secret"}, {kMail, "b", "u2", ""}});
-    QPushButton* toggle = button("RzBitBtn5");
+    QPushButton* toggle = button(buttons::kShowPasswords);
     struct Step {
         QString caption;
         QString first;
@@ -541,7 +534,7 @@ TEST_F(AcctPageTest, ACategoryNameLongerThanAnAccountHoldsStillWorks) {
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_EQ(selectedCategory(), longName);
     EXPECT_EQ(g().columnText("accttype"), blanks(10));
-    click("RzBitBtn6");
+    click(buttons::kAddAccount);
     EXPECT_EQ(g().rows(), 11);
     g().type(0, "acctname", "n");
     g().type(0, "acctuser", "u");

@@ -4,6 +4,7 @@
 
 #include "acctpagefixture.h"
 #include "controls/gridfinddialog.h"
+#include "support/buttonnames.h"
 
 using namespace pagetest;
 
@@ -70,7 +71,7 @@ protected:
     void perform(const Op& op) {
         const QString name = QString::fromUtf8(op.name);
         if (op.kind == Op::Add) {
-            click("RzBitBtn6");
+            click(buttons::kAddAccount);
             const int row = g().rows() - 1;
             g().type(row, "acctname", name);
             if (*op.text) g().type(row, op.field, QString::fromUtf8(op.text));
@@ -91,7 +92,7 @@ protected:
                 break;
             case Op::Delete:
                 g().click(row, "acctname");
-                click("RzBitBtn4");
+                click(buttons::kDeleteAccount);
                 break;
             case Op::Add:
                 break;

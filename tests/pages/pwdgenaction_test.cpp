@@ -15,6 +15,7 @@
 #include "forms/uPwdGen.h"
 #include "ini/inifile.h"
 #include "pages/setpage.h"
+#include "support/buttonnames.h"
 
 using namespace pagetest;
 
@@ -178,7 +179,7 @@ TEST_F(PwdGenUsersTest, AUsersPasswordIsGeneratedThenSavedWithSave) {
     ASSERT_EQ(answer.opened, 1);
     EXPECT_EQ(answer.limit, 50);
     EXPECT_EQ(users.shown(0, "userpwd"), QStringLiteral("***"));
-    QTest::mouseClick(page->findChild<QPushButton*>("RzBitBtn7"), Qt::LeftButton);  // 保存
+    QTest::mouseClick(page->findChild<QPushButton*>(buttons::kSaveUser), Qt::LeftButton);  // 保存
     EXPECT_EQ(db.column("select userpwd from userinfo"), QStringList{answer.offered});
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_TRUE(

@@ -7,6 +7,7 @@
 
 #include "acctpagefixture.h"
 #include "forms/uPwdHealth.h"
+#include "support/buttonnames.h"
 
 using namespace pagetest;
 
@@ -49,7 +50,7 @@ TEST_F(PwdHealthPageTest, ChecksEveryCategoryOfTheUserWithTheListsUnsavedChanges
     // a new account with a user and a blank row with a password but no user.
     g().type(1, "acctpwd", "Zq7#Lm2!Vx9$Tb4&Yw");
     g().click(2, "acctname");
-    click("RzBitBtn4");
+    click(buttons::kDeleteAccount);
     g().type(2, "acctname", "new");
     g().type(2, "acctuser", "n");
     g().type(3, "acctname", "draft");

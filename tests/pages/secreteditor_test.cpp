@@ -16,6 +16,7 @@
 
 #include "acctpagefixture.h"
 #include "controls/secretlineedit.h"
+#include "support/buttonnames.h"
 #include "support/childprogram.h"
 
 namespace {
@@ -28,7 +29,7 @@ const QString kName = QStringLiteral("acctname");
 class SecretEditorTest : public pagetest::AcctPageTest {
 protected:
     void showPasswords(bool shown) {
-        if (DM->ShowPwd() != shown) click("RzBitBtn5");
+        if (DM->ShowPwd() != shown) click(buttons::kShowPasswords);
         ASSERT_EQ(DM->ShowPwd(), shown);
     }
     // Opens the editor of a cell with F2 and types into it, as the user does.

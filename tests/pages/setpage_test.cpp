@@ -10,6 +10,7 @@
 
 #include "pagefixture.h"
 #include "pages/acctinfopage.h"
+#include "support/buttonnames.h"
 #include "support/layoutchecks.h"
 
 using namespace pagetest;
@@ -73,8 +74,12 @@ TEST_F(SetPageTest, TwoPanelsWithTheirButtonsAndGrids) {
         controls::DBGridEh* grid;
     };
     const Panel panels[] = {
-        {"pnlUsersTitle", {"RzBitBtn8", "RzBitBtn2", "RzBitBtn7"}, page->usersGrid()},
-        {"pnlCategoriesTitle", {"RzBitBtn11", "RzBitBtn9", "RzBitBtn10"}, page->categoriesGrid()},
+        {"pnlUsersTitle",
+         {buttons::kAddUser, buttons::kDeleteUser, buttons::kSaveUser},
+         page->usersGrid()},
+        {"pnlCategoriesTitle",
+         {buttons::kAddCategory, buttons::kDeleteCategory, buttons::kSaveCategory},
+         page->categoriesGrid()},
     };
     const QStringList captions = {"增加", "删除", "保存"};
     QList<QRect> shown;  // each panel's title, buttons and grid
@@ -138,7 +143,7 @@ TEST_F(SetPageTest, ATallerPageGivesItsHeightToTheTwoPanels) {
     const auto place = [&](const char* name) {
         return rectIn(page->findChild<QWidget*>(name), page.get());
     };
-    const char* const names[] = {"DBGridEh1", "DBGridEh2", "RzBitBtn7", "pnlPassphrase"};
+    const char* const names[] = {"DBGridEh1", "DBGridEh2", buttons::kSaveUser, "pnlPassphrase"};
     page->resize(864, TSetPage::DesignedHeight);
     QMap<QString, QRect> designed;
     for (const char* name : names) designed[name] = place(name);
@@ -159,13 +164,14 @@ TEST_F(SetPageTest, ATallerPageGivesItsHeightToTheTwoPanels) {
         page->resize(c.size);
         EXPECT_EQ(place("DBGridEh1"), designed["DBGridEh1"].adjusted(0, 0, 0, c.extra));
         EXPECT_EQ(place("DBGridEh2"), designed["DBGridEh2"].adjusted(0, 0, 0, c.extra));
-        EXPECT_EQ(place("RzBitBtn7"), designed["RzBitBtn7"]) << "the buttons stay on top";
+        EXPECT_EQ(place(buttons::kSaveUser), designed[buttons::kSaveUser])
+            << "the buttons stay on top";
         EXPECT_EQ(place("pnlPassphrase"), designed["pnlPassphrase"].translated(0, c.extra));
     }
 }
 
 TEST_F(SetPageTest, AUserIsAddedAtOnceThenNamedAndSaved) {
-    click("RzBitBtn8");
+    click(buttons::kAddUser);
     ASSERT_EQ(users().rows(), 2);
     EXPECT_EQ(DM->qruser->currentRow(), 0) << "the highlighted row stays where it was";
     const QString newId = DM->qruser->value(1, DM->qruser->fieldIndex("userid")).toString();
@@ -181,13 +187,13 @@ TEST_F(SetPageTest, AUserIsAddedAtOnceThenNamedAndSaved) {
     users().type(1, "username", "alice");
     users().type(1, "userpwd", "pw1");
     EXPECT_EQ(users().shown(1, "userpwd"), QStringLiteral("***"));
-    click("RzBitBtn7");
+    click(buttons::kSaveUser);
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_EQ(DM->qruser->state(), dal::DataSetState::Browse);
     EXPECT_EQ(storedUsers(), (QStringList{kAdmin + "/" + kAdminPwd, "alice/pw1"}));
 
     // "保存" with nothing being edited does nothing and says nothing.
-    click("RzBitBtn7");
+    click(buttons::kSaveUser);
     EXPECT_EQ(prompts.count(), 0);
 }
 
@@ -201,11 +207,11 @@ TEST_F(SetPageTest, SavingAUserNeedsANameButAnyName) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
         prompts.clear();
-        click("RzBitBtn8");
+        click(buttons::kAddUser);
         const int row = users().rows() - 1;
         if (!c.name.isEmpty()) users().type(row, "username", c.name);
         users().type(row, "userpwd", QStringLiteral("p%1").arg(i));
-        click("RzBitBtn7");
+        click(buttons::kSaveUser);
         EXPECT_EQ(texts(), c.saved ? QStringList() : QStringList{kEmptyUserName});
         EXPECT_EQ(DM->qruser->state(),
                   c.saved ? dal::DataSetState::Browse : dal::DataSetState::Edit);
@@ -227,36 +233,36 @@ TEST_F(SetPageTest, SavingAUserNeedsANameButAnyName) {
 }
 
 TEST_F(SetPageTest, DeleteUserRefusesTheLastAndTheLoggedInUser) {
-    click("RzBitBtn2");
+    click(buttons::kDeleteUser);
     EXPECT_EQ(texts(), QStringList{kOnlyOneUser});
 
-    click("RzBitBtn8");
+    click(buttons::kAddUser);
     const QString otherId = DM->qruser->value(1, DM->qruser->fieldIndex("userid")).toString();
     db.otherCopy().execute("insert into acctinfo (userid, acctname, acctuser) values (?, ?, ?)",
                            {otherId, "kept", "x"});
     prompts.clear();
     users().click(0, "username");
-    click("RzBitBtn2");
+    click(buttons::kDeleteUser);
     EXPECT_EQ(texts(), QStringList{kLoggedInUser});
     EXPECT_EQ(users().rows(), 2);
 
     prompts.clear();
     users().click(1, "username");
-    click("RzBitBtn2");
+    click(buttons::kDeleteUser);
     EXPECT_EQ(prompts.count(), 0) << "no question asked";
     EXPECT_EQ(users().columnText("username"), QStringList{kAdmin});
     EXPECT_EQ(storedUsers(), QStringList{kAdmin + "/" + kAdminPwd});
     EXPECT_EQ(db.column("select acctname from acctinfo where userid=?", {otherId}),
               QStringList{"kept"});
 
-    click("RzBitBtn2");
+    click(buttons::kDeleteUser);
     EXPECT_EQ(texts(), QStringList{kOnlyOneUser});
     EXPECT_EQ(users().rows(), 1);
 }
 
 TEST_F(SetPageTest, TheGridsDeleteShortcutKeepsTheRefusalsForUsers) {
-    click("RzBitBtn8");
-    click("RzBitBtn8");
+    click(buttons::kAddUser);
+    click(buttons::kAddUser);
     ASSERT_EQ(users().rows(), 3);
     const QString question = QStringLiteral("删除选中的记录吗？");
     struct Case {
@@ -306,18 +312,18 @@ TEST_F(SetPageTest, PasswordCellIsMaskedAlsoForEditingAndKeptUnlessRetyped) {
     prompts.clear();
 
     users().type(0, "username", "root");
-    click("RzBitBtn7");
+    click(buttons::kSaveUser);
     EXPECT_EQ(storedUsers(), QStringList{"root/" + kAdminPwd});
 
     users().type(0, "userpwd", "n3w");
-    click("RzBitBtn7");
+    click(buttons::kSaveUser);
     EXPECT_EQ(storedUsers(), QStringList{"root/n3w"});
     // F2, End and a key: the typed text replaces the password, never "***" plus it.
     users().startEdit(0, "userpwd");
     QTest::keyClick(users().lineEditor(), Qt::Key_End);
     typeText(users().lineEditor(), "x");
     users().pressReturn();
-    click("RzBitBtn7");
+    click(buttons::kSaveUser);
     EXPECT_EQ(storedUsers(), QStringList{"root/x"});
     EXPECT_EQ(users().shown(0, "userpwd"), QStringLiteral("***"));
     EXPECT_EQ(prompts.count(), 0);
@@ -329,7 +335,7 @@ TEST_F(SetPageTest, CategoriesAreAddedNamedDeletedAndReachTheAccountsPageAtItsNe
     auto* list = accounts.findChild<QListWidget*>("listaccttype");
     ASSERT_EQ(listTexts(list), kDefaultCategories + QStringList{kAll});
 
-    click("RzBitBtn11");
+    click(buttons::kAddCategory);
     ASSERT_EQ(categories().rows(), 6);
     EXPECT_EQ(DM->qraccttype->currentRow(), 0);
     EXPECT_EQ(db.column("select coalesce(groupcode, '<null>') from syscfg "
@@ -342,15 +348,15 @@ TEST_F(SetPageTest, CategoriesAreAddedNamedDeletedAndReachTheAccountsPageAtItsNe
     QTest::keyClick(categories().lineEditor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(categories().lineEditor(), Qt::Key_Backspace);
     categories().pressReturn();
-    click("RzBitBtn10");
+    click(buttons::kSaveCategory);
     EXPECT_EQ(texts(), QStringList{kEmptyCategory});
     EXPECT_EQ(DM->qraccttype->state(), dal::DataSetState::Edit);
     QTest::keyClick(page->categoriesGrid(), Qt::Key_Escape);
 
     categories().type(5, "groupcode", "游戏");
-    click("RzBitBtn10");
+    click(buttons::kSaveCategory);
     categories().click(1, "groupcode");
-    click("RzBitBtn9");
+    click(buttons::kDeleteCategory);
     EXPECT_EQ(prompts.count(), 1);
     QStringList expected = kDefaultCategories;
     expected.removeAt(1);
@@ -380,7 +386,7 @@ TEST_F(SetPageTest, RenamingACategoryRenamesItInEveryAccountOfEveryUser) {
     const auto typesOf = [&] { return db.column("select accttype from acctinfo order by id"); };
 
     categories().type(0, "groupcode", "Mail");
-    click("RzBitBtn10");
+    click(buttons::kSaveCategory);
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_EQ(storedCategories().first(), QStringLiteral("Mail"));
     EXPECT_EQ(typesOf(), QStringList({"Mail", "Mail", "Mail", "Mail", kDefaultCategories[1]}));
@@ -395,7 +401,7 @@ TEST_F(SetPageTest, RenamingACategoryRenamesItInEveryAccountOfEveryUser) {
         "create trigger refuse before update on acctinfo "
         "begin select raise(abort, 'refused'); end");
     categories().type(0, "groupcode", "X");
-    click("RzBitBtn10");
+    click(buttons::kSaveCategory);
     EXPECT_EQ(prompts.count(), 1);
     EXPECT_EQ(storedCategories().first(), QStringLiteral("邮件"));
     EXPECT_EQ(typesOf(), QStringList({"邮件", "邮件", "邮件", "邮件", kDefaultCategories[1]}));
@@ -404,9 +410,9 @@ TEST_F(SetPageTest, RenamingACategoryRenamesItInEveryAccountOfEveryUser) {
 
     // Naming a new category touches no account, even one without a category.
     other.execute("insert into acctinfo (userid, acctname, acctuser) values ('A', 'none', 'u')");
-    click("RzBitBtn11");
+    click(buttons::kAddCategory);
     categories().type(5, "groupcode", "游戏");
-    click("RzBitBtn10");
+    click(buttons::kSaveCategory);
     EXPECT_EQ(db.column("select coalesce(accttype, '<null>') from acctinfo where acctname='none'"),
               QStringList{"<null>"});
 
@@ -428,20 +434,20 @@ TEST_F(SetPageTest, DeletingAUsedCategoryAsksWithTheCountAndKeepsTheAccounts) {
 
     // An unused category goes without a question.
     categories().click(2, "groupcode");
-    click("RzBitBtn9");
+    click(buttons::kDeleteCategory);
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_EQ(storedCategories().size(), 4);
 
     // A used one: the question names the count; "否" (the default) keeps it.
     categories().click(1, "groupcode");
     prompts.queueAnswer(QMessageBox::No);
-    click("RzBitBtn9");
+    click(buttons::kDeleteCategory);
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_TRUE(prompts.shown()[0].text.contains(QStringLiteral("3个帐户")))
         << prompts.shown()[0].text.toStdString();
     EXPECT_EQ(prompts.shown()[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(storedCategories().size(), 4);
-    click("RzBitBtn9");  // answered Yes
+    click(buttons::kDeleteCategory);  // answered Yes
     EXPECT_EQ(prompts.count(), 2);
     EXPECT_FALSE(storedCategories().contains(phone));
     EXPECT_EQ(db.column("select accttype from acctinfo"), QStringList(3, phone));
@@ -468,8 +474,8 @@ TEST_F(SetPageTest, AddScrollsTheNewRowIntoViewInBothGrids) {
     }
     DM->OpenUserList();
     page->EnterPage();
-    for (const auto& [grid, button] : {std::pair{page->usersGrid(), "RzBitBtn8"},
-                                       std::pair{page->categoriesGrid(), "RzBitBtn11"}}) {
+    for (const auto& [grid, button] : {std::pair{page->usersGrid(), buttons::kAddUser},
+                                       std::pair{page->categoriesGrid(), buttons::kAddCategory}}) {
         SCOPED_TRACE(button);
         const QString field = grid->visibleFields().first();
         GridDriver(grid).click(0, field);
@@ -489,24 +495,24 @@ TEST_F(SetPageTest, SaveSaysBrieflyThatItWroteAndNothingWhenItDidNot) {
         QString said;
     };
     const Step steps[] = {
-        {"nothing edited", [&] { click("RzBitBtn7"); }, QString()},
+        {"nothing edited", [&] { click(buttons::kSaveUser); }, QString()},
         {"a user renamed",
          [&] {
              users().type(0, "username", "boss");
-             click("RzBitBtn7");
+             click(buttons::kSaveUser);
          },
          "已保存"},
         {"an edit opened and left as it was",
          [&] {
              users().startEdit(0, "username");
              QTest::keyClick(users().lineEditor(), Qt::Key_Return);
-             click("RzBitBtn7");
+             click(buttons::kSaveUser);
          },
          QString()},
         {"a category renamed",
          [&] {
              categories().type(1, "groupcode", "Phone");
-             click("RzBitBtn10");
+             click(buttons::kSaveCategory);
          },
          "已保存"},
         {"a category emptied is refused",
@@ -514,7 +520,7 @@ TEST_F(SetPageTest, SaveSaysBrieflyThatItWroteAndNothingWhenItDidNot) {
              categories().startEdit(2, "groupcode");
              categories().lineEditor()->clear();
              QTest::keyClick(categories().lineEditor(), Qt::Key_Return);
-             click("RzBitBtn10");
+             click(buttons::kSaveCategory);
          },
          QString()},
     };
@@ -552,7 +558,7 @@ TEST_F(SetPageTest, DoubleClickInTheSettingsGridsOpensNothing) {
 TEST_F(SetPageTest, CategoryNamesAreLimitedToWhatAnAccountCanHold) {
     const QString fifty(50, QChar(u'类'));
     categories().type(0, "groupcode", fifty + "xyz");  // the editor takes 50
-    click("RzBitBtn10");
+    click(buttons::kSaveCategory);
     EXPECT_EQ(storedCategories().value(0), fifty);
     EXPECT_EQ(prompts.count(), 0);
 

@@ -23,6 +23,7 @@
 #include "data/uDataModule.h"
 #include "forms/pubfunc.h"
 #include "forms/uLogin.h"
+#include "support/buttonnames.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
 
@@ -139,7 +140,7 @@ TEST_F(BadSettingsTest, TheWindowStaysReachableAndTheNextFileIsSound) {
             // Logged in, the accounts page with its grid is usable too.
             auto* login = form.findChild<TLoginForm*>();
             ASSERT_NE(login, nullptr);
-            QTest::mouseClick(login->findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+            QTest::mouseClick(login->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
             ASSERT_TRUE(form.IsLogin());
             expectReachable(form);
             EXPECT_TRUE(form.close());

@@ -11,6 +11,7 @@
 #include "forms/uShowMemo.h"
 #include "pages/acctpagefixture.h"
 #include "pages/setpage.h"
+#include "support/buttonnames.h"
 
 namespace {
 
@@ -200,8 +201,7 @@ TEST_F(BadInputTest, UserNamesAndPasswordsInTheLoginBox) {
             box->clear();
             box->insert(right ? password : password + QStringLiteral("'"));
             prompts.clear();
-            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("RzBitBtn1")),
-                              Qt::LeftButton);
+            QTest::mouseClick(form.findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
             if (right) {
                 EXPECT_EQ(prompts.count(), 0);
                 EXPECT_EQ(DM->UserName, name);
@@ -235,15 +235,15 @@ TEST_F(BadInputTest, UserNamesPasswordsAndCategoryNamesInTheSettingsGrids) {
     const QList<Place> places = {
         {"users grid",
          settings.usersGrid(),
-         "RzBitBtn8",
-         "RzBitBtn7",
+         buttons::kAddUser,
+         buttons::kSaveUser,
          {"username", "userpwd"},
          50,
          "select username, userpwd from userinfo order by id desc limit 1"},
         {"categories grid",
          settings.categoriesGrid(),
-         "RzBitBtn11",
-         "RzBitBtn10",
+         buttons::kAddCategory,
+         buttons::kSaveCategory,
          {"groupcode"},
          50,  // what an account's category can hold
          "select groupcode from syscfg order by ID desc limit 1"},

@@ -9,6 +9,7 @@
 #include "app/quillboxmain.h"
 #include "app/uMain.h"
 #include "forms/uLogin.h"
+#include "support/buttonnames.h"
 #include "support/childprogram.h"
 
 namespace testing_support {
@@ -33,8 +34,7 @@ void ProgramScript::step() {
         TLoginForm* login = window->findChild<TLoginForm*>();
         if (!login || !login->isVisible()) return;
         loggingIn_ = true;
-        QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")),
-                          Qt::LeftButton);
+        QTest::mouseClick(login->findChild<QPushButton*>(buttons::kLogIn), Qt::LeftButton);
         return;
     }
     if (!window->IsLogin()) return;
