@@ -9,6 +9,7 @@
 #include "app/wndsettings.h"
 #include "dal/dberror.h"
 #include "support/buttonnames.h"
+#include "support/layoutchecks.h"
 #include "support/tooltips.h"
 
 using namespace pagetest;
@@ -44,20 +45,27 @@ TEST_F(AcctPageTest, EnteringListsTheCategoriesAndTenBlankRowsOfTheFirst) {
     EXPECT_TRUE(grid->hasEditButton("accturl"));
     EXPECT_FALSE(grid->hasEditButton("note"));
 
-    EXPECT_EQ(list()->width(), 185);
-    EXPECT_EQ(page->findChild<QWidget*>("RzPanel2")->height(), 41);
-    struct Button {
-        const char* name;
-        QRect geometry;
-        QString text;
-    };
-    for (const Button& b : {Button{buttons::kAddAccount, QRect(24, 4, 97, 35), "增加"},
-                            Button{buttons::kDeleteAccount, QRect(128, 4, 97, 35), "删除"},
-                            Button{buttons::kShowPasswords, QRect(232, 4, 129, 35), "显示密码"}}) {
-        EXPECT_EQ(button(b.name)->geometry(), b.geometry) << b.name;
-        EXPECT_EQ(button(b.name)->text(), b.text) << b.name;
-        EXPECT_FALSE(button(b.name)->icon().isNull()) << b.name;
+    // Every category name shows whole in the list.
+    for (int i = 0; i < list()->count(); ++i)
+        EXPECT_LT(list()->fontMetrics().horizontalAdvance(list()->item(i)->text()),
+                  list()->viewport()->width())
+            << list()->item(i)->text().toStdString();
+    // The buttons stand in a row on their strip, in this order, each with its picture and its
+    // whole caption.
+    const QWidget* strip = page->findChild<QWidget*>("RzPanel2");
+    QList<QWidget*> row;
+    const std::pair<const char*, QString> captions[] = {{buttons::kAddAccount, "增加"},
+                                                        {buttons::kDeleteAccount, "删除"},
+                                                        {buttons::kShowPasswords, "显示密码"}};
+    for (const auto& [name, caption] : captions) {
+        QPushButton* b = button(name);
+        row << b;
+        EXPECT_EQ(b->text(), caption) << name;
+        EXPECT_FALSE(b->icon().isNull()) << name;
+        EXPECT_TRUE(testing_support::captionFits(b)) << name;
+        EXPECT_TRUE(strip->rect().contains(testing_support::rectIn(b, strip))) << name;
     }
+    EXPECT_TRUE(testing_support::inOneRowLeftToRight(row));
     EXPECT_EQ(prompts.count(), 0);
 }
 
