@@ -12,6 +12,7 @@
 #include "data/dbkey.h"
 #include "data/uDataModule.h"
 #include "rawdb.h"
+#include "support/defaultuser.h"
 #include "support/prompts.h"
 
 using datatest::fileBytes;
@@ -20,8 +21,8 @@ using datatest::RawDb;
 
 namespace {
 
-const QString kAdmin = QStringLiteral("管理员");
-const QString kAdminPwd = QStringLiteral("357159");
+using testing_support::kAdmin;
+using testing_support::kAdminPwd;
 const QString kMail = QStringLiteral("邮件论坛");
 const QString kPhone = QStringLiteral("电脑手机");
 const QString kBank = QStringLiteral("银行股票");

@@ -21,13 +21,14 @@
 #include "data/uDataModule.h"
 #include "forms/uLogin.h"
 #include "support/buttonnames.h"
+#include "support/defaultuser.h"
 #include "support/prompts.h"
 #include "support/templatedatabase.h"
 
 namespace {
 
-const QString kAdmin = QStringLiteral("管理员");
-const QString kAdminPwd = QStringLiteral("357159");
+using testing_support::kAdmin;
+using testing_support::kAdminPwd;
 const QString kBadLogin = QStringLiteral("用户或密码不对！");
 
 class LoginFormTest : public ::testing::Test {

@@ -28,6 +28,7 @@
 #include "forms/pubfunc.h"
 #include "forms/uDelayMsg.h"
 #include "forms/uShowMemo.h"
+#include "support/defaultuser.h"
 #include "support/prompts.h"
 
 // Readable text in test failures.
@@ -37,8 +38,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace pagetest {
 
-inline const QString kAdmin = QStringLiteral("管理员");
-inline const QString kAdminPwd = QStringLiteral("357159");
+using testing_support::kAdmin;
+using testing_support::kAdminPwd;
 inline const QString kAll = QStringLiteral("全部");
 inline const QStringList kDefaultCategories = {
     QStringLiteral("邮件论坛"), QStringLiteral("电脑手机"), QStringLiteral("银行股票"),

@@ -17,11 +17,12 @@
 #include "data/dbkey.h"
 #include "data/rawdb.h"
 #include "data/uDataModule.h"
+#include "support/defaultuser.h"
 
 namespace reltest {
 
-const QString kAdmin = QStringLiteral("管理员");
-const QString kAdminPwd = QStringLiteral("357159");
+using testing_support::kAdmin;
+using testing_support::kAdminPwd;
 
 inline QStringList categories() {
     return {QStringLiteral("邮件论坛"), QStringLiteral("电脑手机"), QStringLiteral("银行股票"),

@@ -13,12 +13,13 @@
 #include "data/dbkey.h"
 #include "data/rawdb.h"
 #include "data/uDataModule.h"
+#include "support/defaultuser.h"
 #include "support/templatedatabase.h"
 
 namespace transfertest {
 
-inline const QString kAdmin = QStringLiteral("管理员");
-inline const QString kAdminPwd = QStringLiteral("357159");
+using testing_support::kAdmin;
+using testing_support::kAdminPwd;
 inline const QString kMail = QStringLiteral("邮件论坛");
 inline const QString kPhone = QStringLiteral("电脑手机");
 
