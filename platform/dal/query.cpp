@@ -5,8 +5,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "dal/connection.h"
@@ -27,17 +32,294 @@ namespace {
 
 using Values = QVector<QVariant>;
 
-struct Row {
-    enum Status { Unchanged, Inserted, Modified };
+// A row as the file handed it over, in one allocation: the number of fields (2 bytes), the width
+// of an offset (1 byte: 2 when the row is under 64 KiB, else 4) and a spare byte; the offset of
+// each field's payload from the start (one more for the end); each field's kind; then the
+// payloads, each starting at an even offset: UTF-16 text, 8-byte numbers, blob bytes. A list of
+// 100,000 rows costs about its text and one allocation a row, and dropping it one free a row;
+// values become QVariants only when asked for.
+namespace packed {
+
+enum Kind : quint8 { Null, Integer, Real, Text, Blob, OddBlob /* a blob with one pad byte */ };
+
+// Where the payloads start for `count` fields and offsets of `width` bytes: even.
+constexpr size_t headerSize(size_t count, size_t width) {
+    return (4 + width * (count + 1) + count + 1) & ~size_t(1);
+}
+
+inline int count(const unsigned char* p) {
+    quint16 n;
+    std::memcpy(&n, p, sizeof n);
+    return n;
+}
+inline quint32 offset(const unsigned char* p, int i) {
+    if (p[2] == 2) {
+        quint16 w;
+        std::memcpy(&w, p + 4 + 2 * size_t(i), sizeof w);
+        return w;
+    }
+    quint32 w;
+    std::memcpy(&w, p + 4 + 4 * size_t(i), sizeof w);
+    return w;
+}
+inline quint32 begin(const unsigned char* p, int i) {
+    return offset(p, i);
+}
+inline quint32 end(const unsigned char* p, int i) {
+    return offset(p, i + 1);
+}
+inline Kind kind(const unsigned char* p, int i) {
+    return Kind(p[4 + size_t(p[2]) * size_t(count(p) + 1) + size_t(i)]);
+}
+inline bool inRange(const unsigned char* p, int i) {
+    return i >= 0 && i < count(p);
+}
+inline QStringView text(const unsigned char* p, int i) {
+    const quint32 b = begin(p, i);
+    return QStringView(reinterpret_cast<const char16_t*>(p + b), qsizetype(end(p, i) - b) / 2);
+}
+
+QVariant value(const unsigned char* p, int i) {
+    if (!inRange(p, i)) return {};
+    const quint32 b = begin(p, i);
+    switch (kind(p, i)) {
+        case Null:
+            return {};
+        case Integer: {
+            qint64 n;
+            std::memcpy(&n, p + b, sizeof n);
+            return QVariant(qlonglong(n));
+        }
+        case Real: {
+            double x;
+            std::memcpy(&x, p + b, sizeof x);
+            return QVariant(x);
+        }
+        case Text: {
+            const QStringView t = text(p, i);
+            // An empty text is an empty string, never a null one, as the statement gives it.
+            return QVariant(t.isEmpty() ? QStringLiteral("") : t.toString());
+        }
+        case Blob:
+        case OddBlob: {
+            const qsizetype bytes = qsizetype(end(p, i) - b) - (kind(p, i) == OddBlob ? 1 : 0);
+            // The engine gives no pointer for an empty blob: a null byte array, as before.
+            return QVariant(bytes > 0 ? QByteArray(reinterpret_cast<const char*>(p + b), bytes)
+                                      : QByteArray());
+        }
+    }
+    return {};
+}
+
+// Owns one packed row.
+class Row {
+public:
+    Row() = default;
+    explicit Row(unsigned char* p) : p_(p) {}
+    Row(Row&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    Row& operator=(Row&& other) noexcept {
+        if (this != &other) {
+            std::free(p_);
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+    ~Row() { std::free(p_); }
+
+    const unsigned char* data() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    Values values() const {
+        Values out;
+        if (!p_) return out;
+        const int n = count(p_);
+        out.reserve(n);
+        for (int i = 0; i < n; ++i) out.append(value(p_, i));
+        return out;
+    }
+
+private:
+    unsigned char* p_ = nullptr;
+};
+
+// Packs the current row of a statement; its buffer is reused from row to row, so each row costs
+// one allocation of exactly its size.
+class Packer {
+public:
+    Row read(sqlite3_stmt* st, int columns) {
+        // Built with 4-byte offsets; narrowed when copied out.
+        const size_t n = size_t(columns);
+        const size_t kinds = 4 + 4 * (n + 1);
+        const size_t wide = headerSize(n, 4);
+        size_t at = wide;
+        grow(at);
+        const quint16 count16 = quint16(columns);  // the engine allows far fewer columns
+        std::memcpy(buf_.data(), &count16, 2);
+        buf_[2] = 4;
+        buf_[3] = 0;
+        for (int i = 0; i < columns; ++i) {
+            setWord(4 + 4 * size_t(i), quint32(at));
+            Kind k = Null;
+            switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER: {
+                    k = Integer;
+                    const qint64 n = sqlite3_column_int64(st, i);
+                    grow(at + 8);
+                    std::memcpy(buf_.data() + at, &n, 8);
+                    at += 8;
+                    break;
+                }
+                case SQLITE_FLOAT: {
+                    k = Real;
+                    const double x = sqlite3_column_double(st, i);
+                    grow(at + 8);
+                    std::memcpy(buf_.data() + at, &x, 8);
+                    at += 8;
+                    break;
+                }
+                case SQLITE_TEXT: {
+                    k = Text;
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    const int bytes = sqlite3_column_bytes(st, i);
+                    if (bytes > 0) {
+                        // UTF-8 never takes fewer bytes than UTF-16 takes code units.
+                        grow(at + 2 * size_t(decoder_.requiredSpace(bytes)));
+                        auto* out = reinterpret_cast<QChar*>(buf_.data() + at);
+                        decoder_.resetState();  // each text starts afresh
+                        const QChar* stop = decoder_.appendToBuffer(out, QByteArrayView(p, bytes));
+                        at += 2 * size_t(stop - out);
+                    }
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+                    const int bytes = sqlite3_column_bytes(st, i);
+                    k = bytes % 2 ? OddBlob : Blob;
+                    grow(at + size_t(bytes) + 1);
+                    if (bytes > 0) std::memcpy(buf_.data() + at, p, size_t(bytes));
+                    at += size_t(bytes) + (bytes % 2);
+                    break;
+                }
+                default:
+                    break;
+            }
+            buf_[kinds + size_t(i)] = k;
+        }
+        setWord(4 + 4 * n, quint32(at));
+        const size_t narrow = headerSize(n, 2);
+        const size_t size = at - wide + narrow;
+        if (size > 0xFFFF) {
+            auto* p = static_cast<unsigned char*>(std::malloc(at));
+            if (!p) throw std::bad_alloc();
+            std::memcpy(p, buf_.data(), at);
+            return Row(p);
+        }
+        auto* p = static_cast<unsigned char*>(std::malloc(size));
+        if (!p) throw std::bad_alloc();
+        std::memcpy(p, buf_.data(), 4);
+        p[2] = 2;
+        for (size_t i = 0; i <= n; ++i) {
+            quint32 w;
+            std::memcpy(&w, buf_.data() + 4 + 4 * i, 4);
+            const auto w16 = quint16(w - wide + narrow);
+            std::memcpy(p + 4 + 2 * i, &w16, 2);
+        }
+        p[narrow - 1] = 0;  // the pad byte, if any; the last kind otherwise
+        std::memcpy(p + 4 + 2 * (n + 1), buf_.data() + kinds, n);
+        std::memcpy(p + narrow, buf_.data() + wide, at - wide);
+        return Row(p);
+    }
+
+private:
+    void grow(size_t size) {
+        if (buf_.size() < size) buf_.resize(std::max(size, 2 * buf_.size()));
+    }
+    void setWord(size_t at, quint32 w) { std::memcpy(buf_.data() + at, &w, 4); }
+
+    std::vector<unsigned char> buf_;
+    // Each text on its own, as QString::fromUtf8 reads it: a leading byte order mark is dropped,
+    // bad bytes become replacement characters.
+    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+}  // namespace packed
+
+// The values of a row once it was edited, inserted or written: as QVariants.
+struct Live {
     Values values;
     Values original;  // as the file holds it; empty for a row not yet written
+};
+
+// A held row: either packed (unchanged since it was read; its values are also its original) or
+// live. Rows are packed only when read; the few edited, inserted or written ones are live.
+struct Row {
+    enum Status : quint8 { Unchanged, Inserted, Modified };
+    packed::Row packed;
+    std::unique_ptr<Live> live;
     Status status = Unchanged;
     bool matched = true;  // passed the row predicate when it last ran
+
+    QVariant value(int i) const {
+        return live ? live->values.value(i) : packed::value(packed.data(), i);
+    }
+    Values values() const { return live ? live->values : packed.values(); }
+    Values original() const { return live ? live->original : packed.values(); }
+    QVariant originalValue(int i) const {
+        return live ? live->original.value(i) : packed::value(packed.data(), i);
+    }
+    // The live values, made from the packed ones on first need.
+    Live& makeLive() {
+        if (!live) {
+            Values v = packed.values();
+            live = std::make_unique<Live>(Live{v, v});
+            packed = {};
+        }
+        return *live;
+    }
 };
 
 bool isNull(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
+
+}  // namespace
+
+int RowView::size() const {
+    return values_ ? int(values_->size()) : packed::count(packed_);
+}
+
+bool RowView::isNull(int field) const {
+    if (values_) return dal::isNull(values_->value(field));
+    return !packed::inRange(packed_, field) || packed::kind(packed_, field) == packed::Null;
+}
+
+QVariant RowView::value(int field) const {
+    return values_ ? values_->value(field) : packed::value(packed_, field);
+}
+
+QStringView RowView::text(int field, QString& holder) const {
+    if (!values_) {
+        if (!packed::inRange(packed_, field)) return {};
+        switch (packed::kind(packed_, field)) {
+            case packed::Null:
+                return {};
+            case packed::Text:
+                return packed::text(packed_, field);  // no copy: a view into the row
+            default:
+                holder = packed::value(packed_, field).toString();
+                return holder;
+        }
+    }
+    if (field < 0 || field >= values_->size()) return {};
+    const QVariant& v = (*values_)[field];
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    if (dal::isNull(v)) return {};
+    holder = v.toString();
+    return holder;
+}
+
+namespace {
 
 // Column facts of the write-back table, by lower-case name.
 struct TableColumn {
@@ -210,11 +492,24 @@ struct Query::Private {
     }
     void writeBatch(const std::vector<int>& rowsToWrite);
     QVariant normalize(const FieldDef& f, const QVariant& v) const;
-    void removeVisible(int visibleRow);
+    // Drops a row; keepAsDeleted moves it to the cached deletions instead.
+    void removeVisible(int visibleRow, bool keepAsDeleted = false);
     // Leaves an edit before a move: posts a modified row, drops an untouched one.
     void checkBrowseMode();
     TableWriter writer() const { return TableWriter(conn->handle(), table, writeColumns); }
+    static RowView viewOf(const Row& r) {
+        return r.live ? RowView(&r.live->values, nullptr) : RowView(nullptr, r.packed.data());
+    }
+    // sameValue(r.value(fi), v), without making a string of a packed text.
+    static bool holds(const Row& r, int fi, const QVariant& v);
 };
+
+bool Query::Private::holds(const Row& r, int fi, const QVariant& v) {
+    if (!r.live && v.typeId() == QMetaType::QString && !isNull(v) &&
+        packed::inRange(r.packed.data(), fi) && packed::kind(r.packed.data(), fi) == packed::Text)
+        return packed::text(r.packed.data(), fi) == *static_cast<const QString*>(v.constData());
+    return sameValue(r.value(fi), v);
+}
 
 void Query::Private::readFields(Statement& st) {
     int keyCount = 0;
@@ -274,8 +569,21 @@ void Query::Private::readFields(Statement& st) {
 
 bool Query::Private::passesFilter(const Row& r, int fi) const {
     if (fi < 0) return true;
-    const QVariant& v = r.values[fi];
-    return !isNull(v) && !v.toString().isEmpty();
+    if (r.live) {
+        if (fi >= r.live->values.size()) return false;
+        const QVariant& v = r.live->values[fi];
+        return !isNull(v) && !v.toString().isEmpty();
+    }
+    const unsigned char* p = r.packed.data();
+    if (!packed::inRange(p, fi)) return false;
+    switch (packed::kind(p, fi)) {
+        case packed::Null:
+            return false;
+        case packed::Text:
+            return !packed::text(p, fi).isEmpty();
+        default:
+            return !packed::value(p, fi).toString().isEmpty();
+    }
 }
 
 void Query::Private::applyFilter() {
@@ -303,15 +611,17 @@ void Query::Private::setStatus(int index, Row::Status status) {
 }
 
 void Query::Private::storeValues(Row& row, Values values) {
+    Live& live = row.makeLive();
     // The same list (a write that handed back what it was given) changes nothing.
-    if (values.constData() == row.values.constData() && values.size() == row.values.size()) return;
+    if (values.constData() == live.values.constData() && values.size() == live.values.size())
+        return;
     for (int i = 0; i < values.size() && size_t(i) < fieldVersions.size(); ++i)
-        if (!sameValue(row.values.value(i), values[i])) fieldVersions[size_t(i)] = ++clock;
-    row.values = std::move(values);
+        if (!sameValue(live.values.value(i), values[i])) fieldVersions[size_t(i)] = ++clock;
+    live.values = std::move(values);
 }
 
 void Query::Private::runPredicate() {
-    for (Row& r : rows) r.matched = !predicate || predicate(r.values);
+    for (Row& r : rows) r.matched = !predicate || predicate(viewOf(r));
 }
 
 QVariant Query::Private::normalize(const FieldDef& f, const QVariant& v) const {
@@ -354,9 +664,10 @@ QVariant Query::Private::normalize(const FieldDef& f, const QVariant& v) const {
     return v;
 }
 
-void Query::Private::removeVisible(int visibleRow) {
+void Query::Private::removeVisible(int visibleRow, bool keepAsDeleted) {
     const int index = visible[size_t(visibleRow)];
-    if (notify()) emit q->rowAboutToBeRemoved(visibleRow);
+    if (notify()) emit q->rowAboutToBeRemoved(visibleRow);  // views still read the row here
+    if (keepAsDeleted) deleted.push_back(std::move(rows[size_t(index)]));
     setStatus(index, Row::Unchanged);
     rows.erase(rows.begin() + index);
     visible.erase(visible.begin() + visibleRow);
@@ -422,11 +733,10 @@ void Query::open() {
         d->readFields(st);
         const int columns = st.columnCount();
         rows.reserve(1024);
+        packed::Packer packer;
         while (st.step()) {
             Row r;
-            r.values.reserve(columns);
-            for (int i = 0; i < columns; ++i) r.values.push_back(st.column(i));
-            r.original = r.values;
+            r.packed = packer.read(st.handle(), columns);
             rows.push_back(std::move(r));
         }
     }  // the statement is finished here, so it holds no read lock
@@ -560,7 +870,7 @@ bool Query::locate(const QString& fieldName, const QVariant& value) {
     }
     d->checkBrowseMode();
     for (int r = 0; r < d->count(); ++r) {
-        if (sameValue(d->rowAt(r).values[fi], wanted)) {
+        if (Private::holds(d->rowAt(r), fi, wanted)) {
             d->eof = false;
             if (r != d->current) d->moveTo(r);
             return true;
@@ -579,7 +889,7 @@ QVariant Query::value(const QString& fieldName) const {
 QVariant Query::value(int row, int fi) const {
     if (!d->active || row < 0 || row >= d->count() || fi < 0 || fi >= d->fields.size()) return {};
     if (row == d->current && d->editing()) return d->buffer.value(fi);
-    return d->rowAt(row).values.value(fi);
+    return d->rowAt(row).value(fi);
 }
 
 QString Query::displayText(int row, int fi) const {
@@ -619,7 +929,7 @@ void Query::setValue(int fi, const QVariant& value) {
         throw DbError(ErrorKind::TooLong, f.title(), {}, 0, {f.size});
     }
     if (!d->editing()) {
-        if (d->current >= 0 && sameValue(d->rowAt(d->current).values[fi], v)) return;
+        if (d->current >= 0 && Private::holds(d->rowAt(d->current), fi, v)) return;
         edit();
     }
     if (sameValue(d->buffer[fi], v)) return;
@@ -632,7 +942,8 @@ void Query::append() {
     d->requireOpen();
     d->checkBrowseMode();
     Row r;
-    r.values = Values(d->fields.size());
+    r.live = std::make_unique<Live>();
+    r.live->values = Values(d->fields.size());
     d->rows.push_back(std::move(r));
     d->setStatus(int(d->rows.size()) - 1, Row::Inserted);
     d->visible.push_back(int(d->rows.size()) - 1);
@@ -655,7 +966,9 @@ void Query::edit() {
         append();  // editing an empty dataset starts a new row
         return;
     }
-    d->buffer = d->rowAt(d->current).values;
+    // The row's values are made once and shared with the buffer, so a changed row keeps one
+    // string per unchanged text (as before), and a write compares them by reference.
+    d->buffer = d->rowAt(d->current).makeLive().values;
     d->setState(DataSetState::Edit);
 }
 
@@ -669,15 +982,15 @@ void Query::post() {
     if (d->state == DataSetState::Edit) {
         bool changed = false;
         for (int i = 0; i < d->buffer.size() && !changed; ++i)
-            changed = !sameValue(d->buffer[i], row.values[i]);
+            changed = !Private::holds(row, i, d->buffer[i]);
         if (changed) {
             if (d->lockType == LockType::Optimistic) {
                 Transaction tx(*d->conn);
-                Values stored = d->writer().update(row.original, d->buffer);
+                Values stored = d->writer().update(row.original(), d->buffer);
                 if (afterWrite) afterWrite(*this);
                 tx.commit();
                 d->storeValues(row, stored);
-                row.original = stored;
+                row.live->original = stored;
             } else {
                 d->storeValues(row, d->buffer);
                 if (row.status == Row::Unchanged) d->setStatus(index, Row::Modified);
@@ -690,7 +1003,7 @@ void Query::post() {
             if (afterWrite) afterWrite(*this);
             tx.commit();
             d->storeValues(row, stored);
-            row.original = stored;
+            row.live->original = stored;
             d->setStatus(index, Row::Unchanged);
         } else {
             d->storeValues(row, d->buffer);
@@ -730,13 +1043,14 @@ void Query::remove() {
     if (d->state == DataSetState::Edit) cancel();
     if (d->current < 0 || d->count() == 0) return;
     Row& row = d->rowAt(d->current);
+    bool keep = false;
     if (d->lockType == LockType::Optimistic) {
-        d->writer().remove(row.original, row.values);
+        d->writer().remove(row.original(), row.values());
     } else if (row.status != Row::Inserted) {
-        d->deleted.push_back(row);  // a row only inserted in the cache is simply dropped
+        keep = true;  // a row only inserted in the cache is simply dropped
     }
     const int at = d->current;
-    d->removeVisible(at);
+    d->removeVisible(at, keep);
     const int next = qMin(at, d->count() - 1);
     d->eof = next < 0;
     d->current = -2;  // force the announcement even when the index stays the same
@@ -759,9 +1073,9 @@ bool Query::isModified() const {
     if (!d->active) return false;
     if (d->state == DataSetState::Insert) return d->insertTouched;
     if (d->state != DataSetState::Edit) return false;
-    const Values& values = d->rowAt(d->current).values;
+    const Row& row = d->rowAt(d->current);
     for (int i = 0; i < d->buffer.size(); ++i)
-        if (!sameValue(d->buffer[i], values[i])) return true;
+        if (!Private::holds(row, i, d->buffer[i])) return true;
     return false;
 }
 
@@ -804,7 +1118,7 @@ bool Query::isNumbered(int keyField, int numberField) const {
     bool result = true;
     for (const Row& r : d->rows) {
         if (!d->passesFilter(r, keyField)) continue;
-        const QVariant& v = r.values[numberField];
+        const QVariant v = r.value(numberField);
         if (isNull(v) || v.toLongLong() != expected) {
             result = false;
             break;
@@ -834,19 +1148,22 @@ void Query::Private::writeBatch(const std::vector<int>& rowsToWrite) {
                 write();
             } catch (const ConflictError& error) {
                 if (!firstConflict) firstConflict = error;
-                conflicts.append(r.values);
+                conflicts.append(r.values());
             } catch (const DbError&) {
                 // The first failure decides; conflicts found before it are reported.
                 if (conflicts.isEmpty()) throw;
                 throw ConflictError(*firstConflict, conflicts);
             }
         };
-        for (const Row& r : deleted) attempt(r, [&] { writer.remove(r.original, r.values); });
+        for (const Row& r : deleted) attempt(r, [&] { writer.remove(r.original(), r.values()); });
         for (int index : rowsToWrite) {
             const Row& r = rows[size_t(index)];
+            // A row with a cached change is always live.
+            const Live& live = *r.live;
             attempt(r, [&] {
-                stored.push_back(r.status == Row::Inserted ? writer.insert(r.values)
-                                                           : writer.update(r.original, r.values));
+                stored.push_back(r.status == Row::Inserted
+                                     ? writer.insert(live.values)
+                                     : writer.update(live.original, live.values));
             });
         }
         if (!conflicts.isEmpty()) throw ConflictError(*firstConflict, conflicts);
@@ -856,7 +1173,7 @@ void Query::Private::writeBatch(const std::vector<int>& rowsToWrite) {
     for (size_t k = 0; k < rowsToWrite.size(); ++k) {
         Row& r = rows[size_t(rowsToWrite[k])];
         storeValues(r, std::move(stored[k]));
-        r.original = r.values;
+        r.live->original = r.live->values;
         r.status = Row::Unchanged;
     }
     // One pass, not one removal per row: a batch may hold every row.
@@ -889,7 +1206,7 @@ QVariant Query::oldValue(const QString& fieldName) const {
     const int fi = fieldIndex(fieldName);
     if (fi < 0) throw DbError(ErrorKind::FieldMissing, fieldName);
     if (!d->active || d->current < 0 || d->current >= d->count()) return {};
-    return d->rowAt(d->current).original.value(fi);
+    return d->rowAt(d->current).originalValue(fi);
 }
 
 bool Query::hasCachedChanges() const {
@@ -907,8 +1224,7 @@ QVariant Query::heldValue(int heldRow, int fieldIndex) const {
     if (d->editing() && d->current >= 0 && d->visible[size_t(d->current)] == heldRow &&
         fieldIndex < d->buffer.size())
         return d->buffer[fieldIndex];
-    const Values& values = d->rows[size_t(heldRow)].values;
-    return fieldIndex < values.size() ? values[fieldIndex] : QVariant();
+    return d->rows[size_t(heldRow)].value(fieldIndex);
 }
 
 int Query::visibleRowOfHeld(int heldRow) const {
@@ -927,7 +1243,11 @@ QVariantList Query::cachedDeletions(int fieldIndex) const {
     if (fieldIndex < 0) return values;
     for (const Row& r : d->deleted) {
         // A deletion is matched against the row as the file held it.
-        const Values& source = r.original.isEmpty() ? r.values : r.original;
+        if (!r.live) {
+            values.append(r.originalValue(fieldIndex));
+            continue;
+        }
+        const Values& source = r.live->original.isEmpty() ? r.live->values : r.live->original;
         values.append(fieldIndex < source.size() ? source[fieldIndex] : QVariant());
     }
     return values;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -12,6 +13,24 @@
 namespace dal {
 
 class Connection;
+
+// What a row predicate sees of one held row: its values, and its texts without a copy.
+class RowView {
+public:
+    int size() const;
+    bool isNull(int field) const;
+    QVariant value(int field) const;
+    // The value as text: a view of the row's own text, or of `holder` when the value had to be
+    // converted (a number). NULL and a field out of range give an empty view.
+    QStringView text(int field, QString& holder) const;
+
+private:
+    friend class Query;
+    RowView(const QVector<QVariant>* values, const unsigned char* packed)
+        : values_(values), packed_(packed) {}
+    const QVector<QVariant>* values_;  // a row held as values, or
+    const unsigned char* packed_;      // a row held as read from the file
+};
 
 // How changes reach the file.
 enum class LockType {
@@ -146,7 +165,7 @@ public:
     // typed while it is on stays in sight. Suspending it shows every row the field filter lets
     // through (a save numbers and writes the whole list, not only what is shown); resuming
     // shows again the rows that passed when it last ran. Each of these shows the first row.
-    using RowPredicate = std::function<bool(const QVector<QVariant>& values)>;
+    using RowPredicate = std::function<bool(const RowView& row)>;
     void setRowPredicate(RowPredicate predicate);
     bool hasRowPredicate() const;
     void setRowPredicateSuspended(bool suspended);

@@ -101,20 +101,14 @@ Query::RowPredicate TextFilter::predicateFor(const Query& query) const {
         const int index = query.fieldIndex(name);
         if (index >= 0) columns.append(index);
     }
-    return [columns, words = prepare(words_)](const QVector<QVariant>& values) {
-        // On the stack: this runs for every row at every keystroke.
-        QVarLengthArray<QString, 8> held;  // keeps converted texts alive while they are viewed
+    return [columns, words = prepare(words_)](const RowView& row) {
+        // On the stack: this runs for every row at every keystroke. A text is viewed where the
+        // row holds it; only another kind of value (a number) is converted, into `held`.
+        QVarLengthArray<QString, 8> held(columns.size());
         QVarLengthArray<QStringView, 8> texts;
-        for (int column : columns) {
-            if (column >= values.size()) continue;
-            const QVariant& v = values[column];
-            if (v.typeId() == QMetaType::QString) {
-                // No copy: the view points into the row's own string.
-                texts.append(QStringView(*static_cast<const QString*>(v.constData())));
-            } else if (!v.isNull()) {
-                held.append(v.toString());
-                texts.append(QStringView(held.last()));
-            }
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QStringView text = row.text(columns[i], held[i]);
+            if (!text.isEmpty()) texts.append(text);
         }
         return matchesPrepared(words, texts.constData(), texts.size());
     };

@@ -753,4 +753,205 @@ TEST_F(QueryTest, DisabledControlsSendOneResetAtTheEnd) {
     EXPECT_EQ(changed.first().first().toInt(), 2);
 }
 
+// Rows read from the file are held packed until they are edited; every way of reading a value
+// sees it exactly as the engine stored it, with its storage class.
+TEST_F(QueryTest, ValuesReadBackAsTheFileHoldsThem) {
+    conn.execute(QStringLiteral("create table mixed(id integer primary key, v)"));
+    const QString longText = QString(100000, QChar(u'长')) + QStringLiteral("end");
+    const QByteArray badUtf8(
+        "\xEF\xBB\xBF"
+        "bom \xC3 cut \xF0\x9F\x94 \xFF",
+        18);
+    struct Case {
+        const char* what;
+        QVariant stored;
+    };
+    const std::vector<Case> cases = {
+        {"NULL", QVariant()},
+        {"empty text", QStringLiteral("")},
+        {"text", QStringLiteral("plain")},
+        {"non-BMP", QString::fromUtf16(u"🔑 𠀋 key")},
+        {"very long text", longText},
+        {"NUL inside", QString::fromUtf16(u"a\0b", 3)},
+        {"integer", QVariant(qlonglong(-4611686018427387904LL))},
+        {"zero", QVariant(qlonglong(0))},
+        {"real", QVariant(2.5e-300)},
+        {"date as text", QStringLiteral("2024-02-29 23:59:58")},
+        {"blob", QVariant(QByteArray("\x00\x01\x02", 3))},
+        {"odd blob", QVariant(QByteArray("\x01", 1))},
+    };
+    for (const Case& c : cases)
+        conn.execute(QStringLiteral("insert into mixed(v) values(?)"), {c.stored});
+    // Bytes that are not UTF-8, read as QString::fromUtf8 reads them.
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn.handle(), "insert into mixed(v) values(cast(? as text))", -1, &st,
+                       nullptr);
+    sqlite3_bind_blob(st, 1, badUtf8.constData(), int(badUtf8.size()), SQLITE_STATIC);
+    for (int i = 0; i < 2; ++i) {  // twice: each text is read on its own
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    conn.execute(QStringLiteral("insert into mixed(v) values(zeroblob(0))"));
+
+    dal::Query q(&conn);
+    q.setLockType(LockType::BatchOptimistic);
+    q.setSql(QStringLiteral("select id, v from mixed order by id"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), int(cases.size()) + 3);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QVariant v = q.value(int(i), 1);
+        EXPECT_EQ(v.isValid(), cases[i].stored.isValid());
+        EXPECT_EQ(v.typeId(), cases[i].stored.typeId());
+        EXPECT_EQ(v, cases[i].stored);
+        EXPECT_EQ(q.heldValue(int(i), 1), cases[i].stored);
+    }
+    EXPECT_EQ(q.value(int(cases.size()), 1).toString(), QString::fromUtf8(badUtf8));
+    EXPECT_EQ(q.value(int(cases.size()) + 1, 1).toString(), QString::fromUtf8(badUtf8));
+    const QVariant emptyBlob = q.value(int(cases.size()) + 2, 1);
+    EXPECT_EQ(emptyBlob.typeId(), QMetaType::QByteArray);
+    EXPECT_TRUE(emptyBlob.toByteArray().isEmpty());
+    EXPECT_FALSE(q.value(1, 1).toString().isNull());  // an empty text is not NULL
+
+    // The field filter hides NULL and empty text only.
+    q.setFilter(QStringLiteral("v<>''"));
+    q.setFiltered(true);
+    EXPECT_EQ(q.recordCount(), int(cases.size()) + 3 - 3);  // NULL, empty text, empty blob
+    q.setFiltered(false);
+
+    // locate finds a packed text, a number and NULL by value; the whole value, case-sensitive.
+    EXPECT_TRUE(q.locate(QStringLiteral("v"), longText));
+    EXPECT_EQ(q.currentRow(), 4);
+    EXPECT_TRUE(q.locate(QStringLiteral("v"), QString::fromUtf16(u"🔑 𠀋 key")));
+    EXPECT_EQ(q.currentRow(), 3);
+    EXPECT_FALSE(q.locate(QStringLiteral("v"), QStringLiteral("PLAIN")));
+    EXPECT_FALSE(q.locate(QStringLiteral("v"), QStringLiteral("pla")));
+    EXPECT_TRUE(q.locate(QStringLiteral("id"), qlonglong(8)));
+    EXPECT_EQ(q.currentRow(), 7);
+    EXPECT_TRUE(q.locate(QStringLiteral("v"), QVariant()));
+    EXPECT_EQ(q.currentRow(), 0);
+
+    // The row predicate sees each text in place and a number as its text.
+    std::vector<QString> seen;
+    q.setRowPredicate([&](const dal::RowView& row) {
+        QString holder;
+        seen.push_back(row.text(1, holder).toString());
+        EXPECT_EQ(row.isNull(1), row.value(1).isNull());
+        EXPECT_TRUE(row.text(2, holder).isEmpty());  // no such field
+        return row.value(1).typeId() == QMetaType::QString;
+    });
+    ASSERT_EQ(seen.size(), cases.size() + 3);
+    EXPECT_EQ(seen[0], QString());
+    EXPECT_EQ(seen[4], longText);
+    EXPECT_EQ(seen[6], QStringLiteral("-4611686018427387904"));
+    EXPECT_EQ(seen[8], QVariant(2.5e-300).toString());
+    EXPECT_EQ(q.recordCount(), 8);  // the texts: empty, plain, non-BMP, long, NUL, date, bad x2
+    q.setRowPredicate({});
+
+    // A date held as text shows in the field's display format.
+    dal::Query dates(&conn);
+    dal::FieldDef created;
+    created.name = QStringLiteral("createdate");
+    created.displayFormat = QStringLiteral("YYYY/MM/DD hh:nn");
+    dates.defineField(created);
+    conn.execute(
+        QStringLiteral("insert into acctinfo(acctuser, createdate) values('d', '2024-02-29 "
+                       "23:59:58')"));
+    dates.setSql(QStringLiteral("select createdate from acctinfo"));
+    dates.open();
+    EXPECT_EQ(dates.displayText(0, 0), QStringLiteral("2024/02/29 23:59"));
+}
+
+TEST_P(QueryBothLocks, AnEditedRowThatIsCancelledIsAsItWasRead) {
+    const qlonglong id = addAccount(QStringLiteral("u"), QStringLiteral("p"), QVariant());
+    auto q = openAccounts(GetParam());
+    const int user = q->fieldIndex(QStringLiteral("acctuser"));
+    const int name = q->fieldIndex(QStringLiteral("acctname"));
+    q->setValue(user, QString::fromUtf16(u"新 🔑"));
+    q->setValue(name, QStringLiteral(""));
+    EXPECT_TRUE(q->isModified());
+    EXPECT_EQ(q->oldValue(QStringLiteral("acctuser")), QVariant(QStringLiteral("u")));
+    EXPECT_EQ(q->heldValue(0, user), QVariant(QString::fromUtf16(u"新 🔑")));
+    q->cancel();
+    EXPECT_FALSE(q->isRowChanged(0));
+    EXPECT_FALSE(q->hasCachedChanges());
+    EXPECT_EQ(q->value(0, user), QVariant(QStringLiteral("u")));
+    EXPECT_FALSE(q->value(0, name).isValid());  // still NULL, not the empty text typed
+    EXPECT_EQ(q->value(0, 0), QVariant(id));
+    // Setting the value a packed row already holds starts no edit.
+    q->setValue(user, QStringLiteral("u"));
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+    flush(*q);
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("select acctuser from acctinfo")),
+              QVariant(QStringLiteral("u")));
+}
+
+TEST_P(QueryBothLocks, AChangedRowIsSavedAndReadAgainExactly) {
+    addAccount(QStringLiteral("a"), QStringLiteral("p1"), QStringLiteral("n1"), 1);
+    addAccount(QStringLiteral("b"), QStringLiteral("p2"), QStringLiteral("n2"), 2);
+    const QString note = QString(20000, QChar(u'注')) + QString::fromUtf16(u"🔑");
+    auto q = openAccounts(GetParam());
+    const int user = q->fieldIndex(QStringLiteral("acctuser"));
+    q->setCurrentRow(1);
+    q->setValue(QStringLiteral("note"), note);
+    q->setValue(QStringLiteral("acctpwd"), QVariant());
+    q->post();
+    EXPECT_EQ(q->value(1, q->fieldIndex(QStringLiteral("note"))), QVariant(note));
+    flush(*q);
+    EXPECT_FALSE(q->hasCachedChanges());
+    EXPECT_EQ(q->oldValue(QStringLiteral("note")), QVariant(note));  // the file's value now
+    EXPECT_EQ(q->value(0, user), QVariant(QStringLiteral("a")));     // the other row untouched
+    q->close();
+    q->open();
+    EXPECT_EQ(q->value(1, q->fieldIndex(QStringLiteral("note"))), QVariant(note));
+    EXPECT_FALSE(q->value(1, q->fieldIndex(QStringLiteral("acctpwd"))).isValid());
+    EXPECT_EQ(q->value(1, q->fieldIndex(QStringLiteral("recno"))), QVariant(qlonglong(2)));
+    // Changed again after the save: the write matches the saved value, no false conflict.
+    q->setCurrentRow(1);
+    q->setValue(QStringLiteral("note"), QStringLiteral("again"));
+    EXPECT_NO_THROW(q->post());
+    EXPECT_NO_THROW(flush(*q));
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("select note from acctinfo where acctuser='b'")),
+              QVariant(QStringLiteral("again")));
+}
+
+// A batch matches each changed or deleted row by the values it was read with, so another copy's
+// change made meanwhile is found, whether the row was ever looked at or not.
+TEST_F(QueryTest, BatchConflictsAreFoundOnTheValuesRead) {
+    addAccount(QStringLiteral("a"), QStringLiteral("p1"), QStringLiteral("n1"), 1);
+    addAccount(QStringLiteral("b"), QStringLiteral("p2"), QStringLiteral("n2"), 2);
+    addAccount(QStringLiteral("c"), QStringLiteral("p3"), QStringLiteral("n3"), 3);
+    auto q = openAccounts(LockType::BatchOptimistic);
+    const int pwd = q->fieldIndex(QStringLiteral("acctpwd"));
+    {
+        RawDb other(path);
+        ASSERT_EQ(other.exec("update acctinfo set acctpwd='theirs' where acctuser in ('a','c')"),
+                  SQLITE_OK);
+    }
+    q->setValue(pwd, QStringLiteral("mine"));  // row a: their change to the same field
+    q->post();
+    q->setCurrentRow(1);
+    q->setValue(QStringLiteral("note"), QStringLiteral("mine"));  // row b: untouched by them
+    q->post();
+    q->setCurrentRow(2);
+    q->remove();  // row c: changed by them since it was read
+    EXPECT_EQ(q->cachedDeletions(pwd), QVariantList{QStringLiteral("p3")});
+    try {
+        q->updateBatch();
+        FAIL() << "no conflict";
+    } catch (const dal::ConflictError& e) {
+        ASSERT_EQ(e.rows().size(), 2);
+        EXPECT_EQ(e.rows()[0].value(pwd), QVariant(QStringLiteral("p3")));  // the deletion
+        EXPECT_EQ(e.rows()[1].value(pwd), QVariant(QStringLiteral("mine")));
+    }
+    // Nothing was written and the cache is kept.
+    EXPECT_TRUE(q->hasCachedChanges());
+    EXPECT_EQ(q->value(0, pwd), QVariant(QStringLiteral("mine")));
+    EXPECT_EQ(RawDb(path).column(QStringLiteral("select acctpwd||'/'||ifnull(note,'') from "
+                                                "acctinfo order by id")),
+              (QVariantList{QStringLiteral("theirs/"), QStringLiteral("p2/"),
+                            QStringLiteral("theirs/")}));
+}
+
 }  // namespace
