@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,50 @@ void rawUpdateNotes(const RawDb& raw, const std::vector<qint64>& ids, const QStr
     raw.exec("COMMIT");
 }
 
+// The notes of one user's rows in list order; null where a note is NULL.
+std::vector<std::optional<QByteArray>> rawNotes(const RawDb& raw, const QString& user) {
+    std::vector<std::optional<QByteArray>> notes;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw.db, "select note from acctinfo where userid=? order by recno", -1, &st,
+                       nullptr);
+    const QByteArray u = user.toUtf8();
+    sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_column_type(st, 0) == SQLITE_NULL)
+            notes.emplace_back();
+        else
+            notes.emplace_back(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                          sqlite3_column_bytes(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return notes;
+}
+
+// The same updates as a writer must send that never overwrites another copy's change unseen:
+// each also matches the value it replaces, as the program's writer does.
+void rawUpdateNotesMatching(const RawDb& raw, const std::vector<qint64>& ids,
+                            const std::vector<std::optional<QByteArray>>& oldNotes,
+                            const QString& prefix) {
+    raw.exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw.db, "update acctinfo set note=? where id is ? and note is ?", -1, &st,
+                       nullptr);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const QByteArray text = (prefix + QString::number(k)).toUtf8();
+        sqlite3_bind_text(st, 1, text.constData(), text.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, ids[k]);
+        if (oldNotes[k])
+            sqlite3_bind_text(st, 3, oldNotes[k]->constData(), oldNotes[k]->size(), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(st, 3);
+        sqlite3_step(st);
+        if (sqlite3_changes(raw.db) != 1) std::abort();
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    raw.exec("COMMIT");
+}
+
 // ---- the table ----
 
 struct Line {
@@ -222,6 +267,7 @@ Line openAll(bench::AccountFile& file) {
 std::vector<Line> saveAll(bench::AccountFile& file) {
     Pair module;
     Pair layer;
+    double matching = std::numeric_limits<double>::max();
     for (int i = 0; i < gRuns; ++i) {
         {
             Session s(file.copy());
@@ -268,6 +314,15 @@ std::vector<Line> saveAll(bench::AccountFile& file) {
             module.floor = std::min(module.floor, ms);
             layer.floor = std::min(layer.floor, ms);
         }
+        {
+            RawDb raw(file.copy());
+            const QString user = userId(raw);
+            const RawRows rows = rawSelect(raw, user);
+            const std::vector<std::optional<QByteArray>> notes = rawNotes(raw, user);
+            const double start = nowMs();
+            rawUpdateNotesMatching(raw, rows.ids, notes, QStringLiteral("changed "));
+            matching = std::min(matching, nowMs() - start);
+        }
     }
     return {{QStringLiteral("save after changing every row (data module)"),
              module.ours,
@@ -278,6 +333,20 @@ std::vector<Line> saveAll(bench::AccountFile& file) {
             {QStringLiteral("save after changing every row (layer batch)"),
              layer.ours,
              layer.floor,
+             "ms",
+             1.3,
+             {}},
+            // What the plain floor leaves out: matching the value read, which is how a save finds
+            // that another running copy changed the row.
+            {QStringLiteral("  the same, floor also matching the values read (data module)"),
+             module.ours,
+             matching,
+             "ms",
+             1.3,
+             {}},
+            {QStringLiteral("  the same, floor also matching the values read (layer batch)"),
+             layer.ours,
+             matching,
              "ms",
              1.3,
              {}}};

@@ -166,21 +166,33 @@ QVector<QVariant> TableWriter::update(const QVector<QVariant>& original,
                                       const QVector<QVariant>& values) {
     const QVector<int> changed = changedColumns(original, values);
     if (changed.isEmpty()) return values;
-    const QVector<int> match = matchColumns(changed);
-    QVariantList binds;
+    // A batch mostly changes the same columns row after row: the statement of the last shape is
+    // taken again without building its name.
+    if (changed != lastUpdate_.changed || !lastUpdate_.statement) {
+        const QVector<int> match = matchColumns(changed);
+        Statement& prepared = this->prepared(shapeOf(u'U', changed, match), [&] {
+            QStringList sets;
+            for (int i : changed)
+                sets << quoteIdentifier(columns_[i].origin) + QStringLiteral("=?");
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(quoteIdentifier(table_), sets.join(u','), where(match));
+        });
+        lastUpdate_ = {changed, match, &prepared};
+    } else {
+        lastUpdate_.statement->reset();
+    }
+    Statement& st = *lastUpdate_.statement;
+    const QVector<int>& match = lastUpdate_.match;
+    if (changed.size() + match.size() != st.parameterCount())
+        throw DbError(ErrorKind::ParameterCount, {}, {}, 0,
+                      {st.parameterCount(), qlonglong(changed.size() + match.size())});
     bool convert = false;
+    int parameter = 0;
     for (int i : changed) {
-        binds << values.value(i);
+        st.bind(++parameter, values.value(i));
         convert = convert || affinityMayConvert(values.value(i), columns_[i].affinity);
     }
-    for (int i : match) binds << original.value(i);
-    Statement& st = prepared(shapeOf(u'U', changed, match), [&] {
-        QStringList sets;
-        for (int i : changed) sets << quoteIdentifier(columns_[i].origin) + QStringLiteral("=?");
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(quoteIdentifier(table_), sets.join(u','), where(match));
-    });
-    st.bindAll(binds);
+    for (int i : match) st.bind(++parameter, original.value(i));
     st.step();
     if (sqlite3_changes(db_) != 1) {
         bool userValues = false;

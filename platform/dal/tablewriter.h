@@ -61,6 +61,12 @@ private:
     QString table_;
     QVector<WriteColumn> columns_;
     QHash<QString, std::shared_ptr<Statement>> statements_;
+    // The shape of the last update and its statement (owned by statements_).
+    struct UpdateShape {
+        QVector<int> changed;
+        QVector<int> match;
+        Statement* statement = nullptr;
+    } lastUpdate_;
 };
 
 // Equal values for the layer: both NULL, or the same value of comparable kind.

@@ -386,6 +386,30 @@ TEST_F(QueryTest, BatchCachesUntilUpdateBatch) {
     EXPECT_EQ(raw.scalar(QStringLiteral("select count(*) from acctinfo")), QVariant(qlonglong(2)));
 }
 
+// Rows of one batch that change different columns, in turn, each write their own columns and
+// match their own old values: no row is written with the statement of the row before it.
+TEST_F(QueryTest, ABatchWritesEachRowsOwnChangedColumns) {
+    for (const char* name : {"a", "b", "c", "d"})
+        addAccount(QStringLiteral("u"), QStringLiteral("p"), QString::fromLatin1(name));
+    auto q = openAccounts(LockType::BatchOptimistic);
+    const std::pair<const char*, const char*> edits[] = {
+        {"acctuser", "u-a"}, {"note", "n-b"}, {"acctuser", "u-c"}, {"acctuser", "u-d"}};
+    for (const auto& [field, value] : edits) {
+        q->setValue(QString::fromLatin1(field), QString::fromLatin1(value));
+        q->post();
+        q->next();
+    }
+    q->first();
+    q->setValue(QStringLiteral("note"), QStringLiteral("n-a"));  // a second column of row a
+    q->post();
+    q->updateBatch();
+    RawDb raw(path);
+    EXPECT_EQ(raw.column(QStringLiteral("select acctname || ':' || ifnull(acctuser, '-') || ':' "
+                                        "|| ifnull(note, '-') from acctinfo order by id")),
+              (QVariantList{QStringLiteral("a:u-a:n-a"), QStringLiteral("b:u:n-b"),
+                            QStringLiteral("c:u-c:-"), QStringLiteral("d:u-d:-")}));
+}
+
 // Whether a list still carries its place numbers, and which cached changes a save of the rows
 // with a key would write, are known without a pass over the rows once asked; each answer
 // follows every change that can alter it.
