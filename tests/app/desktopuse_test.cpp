@@ -37,9 +37,9 @@
 #include "forms/uLogin.h"
 #include "forms/uShowMemo.h"
 #include "pages/acctinfopage.h"
-#include "pages/pagefixture.h"
 #include "pages/setpage.h"
 #include "support/buttonnames.h"
+#include "support/pagefixture.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
 

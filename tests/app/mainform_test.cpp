@@ -10,8 +10,8 @@
 #include "app/paths.h"
 #include "app/uMain.h"
 #include "ini/inifile.h"
-#include "standin_columns.h"
 #include "support/prompts.h"
+#include "support/standin_columns.h"
 
 namespace {
 

@@ -40,10 +40,10 @@
 #include "forms/uLogin.h"
 #include "ini/inifile.h"
 #include "pages/acctinfopage.h"
-#include "pages/pagefixture.h"
 #include "pages/setpage.h"
 #include "support/buttonnames.h"
 #include "support/layoutchecks.h"
+#include "support/pagefixture.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
 

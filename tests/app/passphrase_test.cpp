@@ -31,8 +31,8 @@
 #include "forms/uLogin.h"
 #include "forms/uPassphrase.h"
 #include "pages/acctinfopage.h"
-#include "pages/pagefixture.h"
 #include "support/buttonnames.h"
+#include "support/pagefixture.h"
 #include "support/programsuite.h"
 #include "support/prompts.h"
 

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "ini/inifile.h"
-#include "standin_columns.h"
 #include "support/prompts.h"
+#include "support/standin_columns.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "controls/acctfixture.h"
 #include "controls/gridfinddialog.h"
 #include "controls/indicatorheader.h"
 #include "dal/dberror.h"
 #include "dal/querymodel.h"
+#include "support/acctfixture.h"
 #include "support/prompts.h"
 #include "support/tooltips.h"
 

@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-#include "controls/acctfixture.h"
 #include "dal/querymodel.h"
+#include "support/acctfixture.h"
 #include "support/prompts.h"
 
 using testing_support::AcctDb;

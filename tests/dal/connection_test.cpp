@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "dal/dberror.h"
-#include "dalfixture.h"
+#include "support/dalfixture.h"
 
 namespace {
 

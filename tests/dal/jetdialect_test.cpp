@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dalfixture.h"
+#include "support/dalfixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "dal/dberror.h"
-#include "dalfixture.h"
+#include "support/dalfixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "dal/dberror.h"
-#include "dalfixture.h"
+#include "support/dalfixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "dalfixture.h"
+#include "support/dalfixture.h"
 
 namespace {
 

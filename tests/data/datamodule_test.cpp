@@ -11,9 +11,9 @@
 #include "data/dbfunc.h"
 #include "data/dbkey.h"
 #include "data/uDataModule.h"
-#include "rawdb.h"
 #include "support/defaultuser.h"
 #include "support/prompts.h"
+#include "support/rawdb.h"
 
 using datatest::fileBytes;
 using datatest::folderEntries;

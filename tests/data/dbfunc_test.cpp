@@ -15,8 +15,8 @@
 #include "dal/dberror.h"
 #include "dal/query.h"
 #include "data/dbkey.h"
-#include "rawdb.h"
 #include "support/prompts.h"
+#include "support/rawdb.h"
 
 using datatest::fileBytes;
 using datatest::folderEntries;

@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <functional>
 
-#include "controls/acctfixture.h"
 #include "controls/dbmemo.h"
 #include "dal/querymodel.h"
 #include "forms/uShowMemo.h"
+#include "support/acctfixture.h"
 
 using testing_support::AcctDb;
 

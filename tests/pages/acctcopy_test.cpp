@@ -7,8 +7,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "acctpagefixture.h"
 #include "forms/clipboardguard.h"
+#include "support/acctpagefixture.h"
 
 using namespace pagetest;
 

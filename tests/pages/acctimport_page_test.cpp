@@ -12,9 +12,9 @@
 #include <QTextDocument>
 #include <QToolTip>
 
-#include "acctpagefixture.h"
 #include "forms/uExportAcct.h"
 #include "forms/uImportAcct.h"
+#include "support/acctpagefixture.h"
 
 using namespace pagetest;
 

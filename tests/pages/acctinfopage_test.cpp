@@ -5,9 +5,9 @@
 #include <QToolTip>
 #include <functional>
 
-#include "acctpagefixture.h"
 #include "app/wndsettings.h"
 #include "dal/dberror.h"
+#include "support/acctpagefixture.h"
 #include "support/buttonnames.h"
 #include "support/layoutchecks.h"
 #include "support/tooltips.h"

@@ -1,8 +1,8 @@
 // The accounts grid's web-address button, which opens real browser windows.
 #include <QWebEngineView>
 
-#include "acctpagefixture.h"
 #include "forms/uWebLook.h"
+#include "support/acctpagefixture.h"
 
 using namespace pagetest;
 

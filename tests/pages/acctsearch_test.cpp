@@ -2,8 +2,8 @@
 // writes.
 #include <QLineEdit>
 
-#include "acctpagefixture.h"
 #include "controls/gridfinddialog.h"
+#include "support/acctpagefixture.h"
 #include "support/buttonnames.h"
 
 using namespace pagetest;

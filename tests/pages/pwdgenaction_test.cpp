@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "acctpagefixture.h"
 #include "forms/uPwdGen.h"
 #include "ini/inifile.h"
 #include "pages/setpage.h"
+#include "support/acctpagefixture.h"
 #include "support/buttonnames.h"
 
 using namespace pagetest;

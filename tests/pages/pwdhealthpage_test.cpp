@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "acctpagefixture.h"
 #include "forms/uPwdHealth.h"
+#include "support/acctpagefixture.h"
 #include "support/buttonnames.h"
 
 using namespace pagetest;

@@ -14,8 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "acctpagefixture.h"
 #include "controls/secretlineedit.h"
+#include "support/acctpagefixture.h"
 #include "support/buttonnames.h"
 #include "support/childprogram.h"
 

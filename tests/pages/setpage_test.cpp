@@ -8,10 +8,10 @@
 #include <QRegularExpression>
 #include <functional>
 
-#include "pagefixture.h"
 #include "pages/acctinfopage.h"
 #include "support/buttonnames.h"
 #include "support/layoutchecks.h"
+#include "support/pagefixture.h"
 
 using namespace pagetest;
 using testing_support::captionFits;

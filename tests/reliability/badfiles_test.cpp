@@ -10,8 +10,8 @@
 #include <random>
 
 #include "dal/dberror.h"
-#include "relfixture.h"
 #include "support/prompts.h"
+#include "support/relfixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "forms/uLogin.h"
 #include "forms/uShowMemo.h"
-#include "pages/acctpagefixture.h"
 #include "pages/setpage.h"
+#include "support/acctpagefixture.h"
 #include "support/buttonnames.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "relfixture.h"
 #include "support/childprogram.h"
+#include "support/relfixture.h"
 
 using reltest::dumpFile;
 using testing_support::ChildProgram;

@@ -18,8 +18,8 @@
 #include "dal/dberror.h"
 #include "data/dbkey.h"
 #include "ini/inifile.h"
-#include "relfixture.h"
 #include "support/otheruser.h"
+#include "support/relfixture.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <QProcess>
 
 #include "app/uMain.h"
-#include "pages/pagefixture.h"
 #include "support/childprogram.h"
+#include "support/pagefixture.h"
 #include "support/programscript.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include "data/filekey.h"
-#include "relfixture.h"
 #include "support/childprogram.h"
+#include "support/relfixture.h"
 
 using testing_support::ChildProgram;
 using testing_support::KillSchedule;

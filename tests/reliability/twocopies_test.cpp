@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "dal/dberror.h"
-#include "relfixture.h"
 #include "support/prompts.h"
+#include "support/relfixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "data/acctimport.h"
 #include "data/csvfile.h"
-#include "transferfixture.h"
+#include "support/transferfixture.h"
 
 using namespace transfertest;
 

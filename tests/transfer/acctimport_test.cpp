@@ -8,7 +8,7 @@
 #include <QProcess>
 
 #include "dal/dberror.h"
-#include "transferfixture.h"
+#include "support/transferfixture.h"
 
 using namespace transfertest;
 

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "data/filekey.h"
-#include "transferfixture.h"
+#include "support/transferfixture.h"
 
 using namespace transfertest;
 

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 
 #include "data/dbkey.h"
-#include "data/rawdb.h"
 #include "data/uDataModule.h"
 #include "support/defaultuser.h"
+#include "support/rawdb.h"
 #include "support/templatedatabase.h"
 
 namespace transfertest {

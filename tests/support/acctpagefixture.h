@@ -5,8 +5,8 @@
 
 #include <QPushButton>
 
-#include "pagefixture.h"
 #include "pages/acctinfopage.h"
+#include "support/pagefixture.h"
 
 namespace pagetest {
 

@@ -15,9 +15,9 @@
 
 #include "dal/connection.h"
 #include "data/dbkey.h"
-#include "data/rawdb.h"
 #include "data/uDataModule.h"
 #include "support/defaultuser.h"
+#include "support/rawdb.h"
 
 namespace reltest {
 
