@@ -285,10 +285,6 @@ bool isNull(const QVariant& v) {
 
 }  // namespace
 
-int RowView::size() const {
-    return values_ ? int(values_->size()) : packed::count(packed_);
-}
-
 bool RowView::isNull(int field) const {
     if (values_) return dal::isNull(values_->value(field));
     return !packed::inRange(packed_, field) || packed::kind(packed_, field) == packed::Null;

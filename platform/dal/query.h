@@ -17,7 +17,6 @@ class Connection;
 // What a row predicate sees of one held row: its values, and its texts without a copy.
 class RowView {
 public:
-    int size() const;
     bool isNull(int field) const;
     QVariant value(int field) const;
     // The value as text: a view of the row's own text, or of `holder` when the value had to be

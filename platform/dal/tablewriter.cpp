@@ -183,9 +183,6 @@ QVector<QVariant> TableWriter::update(const QVector<QVariant>& original,
     }
     Statement& st = *lastUpdate_.statement;
     const QVector<int>& match = lastUpdate_.match;
-    if (changed.size() + match.size() != st.parameterCount())
-        throw DbError(ErrorKind::ParameterCount, {}, {}, 0,
-                      {st.parameterCount(), qlonglong(changed.size() + match.size())});
     bool convert = false;
     int parameter = 0;
     for (int i : changed) {
